@@ -1,0 +1,1 @@
+#include "Math_1.h"

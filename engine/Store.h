@@ -1,0 +1,97 @@
+// The shared table store: every table and count the windows and the engine work on.
+// One instance lives for the whole program and is passed by reference.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tcoder {
+
+inline constexpr int32_t MaxRows = 1000;
+inline constexpr int32_t MaxNeighbours = 2000;
+inline constexpr int32_t MaxCandidates = 1024;
+
+// One row of a transition table. In the engine's arrays a row stands for an undirected
+// edge whose FromState is the larger of the two state numbers.
+struct TTransition {
+    int32_t FromState = 0;
+    int32_t ToState = 0;
+    int32_t Weight = 0;
+    friend bool operator==(const TTransition&, const TTransition&) = default;
+};
+
+// A merged edge. Merging many rows of one pair can leave the 32-bit range, so the
+// engine keeps merged weights in 64 bits.
+struct TEdge {
+    int32_t FromState = 0;
+    int32_t ToState = 0;
+    int64_t Weight = 0;
+    friend bool operator==(const TEdge&, const TEdge&) = default;
+};
+
+struct TNeighbour {
+    int32_t State = 0;
+    std::string Code;
+};
+
+// Fixed-capacity table with one-based slots 1..N. Slot 0 does not exist for callers;
+// an index outside 1..N throws std::out_of_range rather than touching memory.
+template <class T, int32_t N> class Slots {
+public:
+    static constexpr int32_t Capacity = N;
+
+    T& operator[](int32_t i) { return data_[check(i)]; }
+    const T& operator[](int32_t i) const { return data_[check(i)]; }
+
+    // Unchecked access for hot loops that have already validated their range.
+    T* raw() { return data_.data(); }
+    const T* raw() const { return data_.data(); }
+
+    void fill(const T& v) {
+        for (int32_t i = 1; i <= N; ++i)
+            data_[static_cast<std::size_t>(i)] = v;
+    }
+
+private:
+    static std::size_t check(int32_t i) {
+        if (i < 1 || i > N)
+            throw std::out_of_range("slot index out of range");
+        return static_cast<std::size_t>(i);
+    }
+    std::array<T, static_cast<std::size_t>(N) + 1> data_{};
+};
+
+using RowTable = Slots<TTransition, MaxRows>;
+
+struct Store {
+    // Shared tables.
+    RowTable Table;
+    int32_t RowCount = 0;
+    int32_t StateCount = 0;
+    int32_t CodeLen = 0;
+    RowTable WorkTable;
+    int32_t EdCount = 0;
+    int32_t CurRow = 0;
+
+    // Engine's working store.
+    Slots<TEdge, MaxRows> EdgeList;
+    int32_t EdgeCount = 0;
+    Slots<TEdge, MaxRows> EdgeOrder;
+    Slots<TEdge, MaxRows> StateEdges;
+    int32_t StateEdgeCount = 0;
+    Slots<TNeighbour, MaxNeighbours> Neighbours;
+    int32_t NeighbourCount = 0;
+    Slots<std::string, MaxRows> StateCodes;
+    Slots<std::string, MaxCandidates> Candidates;
+    int32_t CandidateCount = 0;
+    int32_t EdgePos = 0;
+    int32_t CurState = 0;
+    int64_t TotalCost = 0;
+    int64_t WeightSum = 0;
+    double Quality = 0.0;
+};
+
+} // namespace tcoder

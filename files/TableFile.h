@@ -1,0 +1,25 @@
+// The binary .prs transition-table file: row count, state count, then the rows,
+// all little-endian 32-bit signed integers.
+#pragma once
+
+#include "MessageSink.h"
+#include "Store.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace tcoder {
+
+inline constexpr int FileHelpContext = 51;
+
+// Writes the first rowCount rows of rows. Returns true when the file was written in full;
+// failures have been reported to sink. An earlier file at path survives any failure.
+bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, const RowTable& rows,
+                    MessageSink& sink);
+
+// Reads into Table, RowCount and StateCount and sets CodeLen. Returns false only when the
+// file could not be opened (nothing changed); a failed read leaves an empty table and
+// still returns true.
+bool ReadTableFile(const QString& path, Store& store, MessageSink& sink);
+
+} // namespace tcoder

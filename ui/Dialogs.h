@@ -1,0 +1,37 @@
+// Message boxes and file choosers as interfaces, so that windows can be driven by tests.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+enum class MsgIcon { Error, Warning, Confirmation };
+
+// Button sets and answers. An answer is one of the buttons offered; closing a box
+// answers Cancel or No when offered.
+enum MsgButton : int { MbOk = 1, MbCancel = 2, MbYes = 4, MbNo = 8, MbHelp = 16 };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Shows a modal box; Help (when offered) opens helpContext and keeps the box open.
+    // Returns the button that closed the box.
+    virtual MsgButton show(QWidget* parent, const QString& text, MsgIcon icon, int buttons,
+                           int helpContext) = 0;
+};
+
+struct FileDialogSpec {
+    QString objectName;    // e.g. "sdPerStat"
+    QString filter;        // Qt syntax: "Description (*.ext)"
+    QString defaultSuffix; // without the dot
+    QString initialDir;
+};
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // Returns the chosen path, or nothing when the user cancelled.
+    virtual std::optional<QString> openFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+};

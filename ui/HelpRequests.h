@@ -1,0 +1,19 @@
+// What the windows ask of the help viewer. The program serves it with its own help
+// window; tests record the requests.
+#pragma once
+
+#include <QPoint>
+
+class QWidget;
+
+class HelpRequests {
+public:
+    virtual ~HelpRequests() = default;
+    // Opens the topic of a context number. `from` is the window asking (the help window
+    // is parented to it so that it accepts input next to a modal window).
+    virtual void showTopic(QWidget* from, int context) = 0;
+    // Shows the topic as a pop-up whose top-left corner is at globalPos.
+    virtual void showPopup(QWidget* from, int context, QPoint globalPos) = 0;
+    // Opens the contents of the help file.
+    virtual void showContents(QWidget* from) = 0;
+};
