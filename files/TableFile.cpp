@@ -1,1 +1,123 @@
 #include "TableFile.h"
+
+#include "Math_1.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+namespace tcoder {
+
+namespace {
+
+const QString CreateFailed = QStringLiteral(u"Ошибка создания файла ");
+const QString WriteFailed = QStringLiteral(u"Ошибка записи в файл ");
+const QString OpenFailed = QStringLiteral(u"Ошибка открытия файла ");
+const QString ReadFailed = QStringLiteral(u"Ошибка чтения из файла ");
+
+void appendInt32(QByteArray& out, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    out.append(static_cast<char>(u & 0xFFu));
+    out.append(static_cast<char>((u >> 8) & 0xFFu));
+    out.append(static_cast<char>((u >> 16) & 0xFFu));
+    out.append(static_cast<char>((u >> 24) & 0xFFu));
+}
+
+bool readInt32(QIODevice& in, int32_t& v) {
+    unsigned char b[4];
+    if (in.read(reinterpret_cast<char*>(b), 4) != 4)
+        return false;
+    const uint32_t u =
+        uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    v = static_cast<int32_t>(u);
+    return true;
+}
+
+// Each field is stored as soon as it is complete, so a file cut mid-row keeps the rows
+// (and fields) before the cut, as the user would see them in a hex dump.
+bool readRows(QIODevice& in, Store& store) {
+    int32_t v = 0;
+    for (int32_t i = 1; i <= store.RowCount; ++i) {
+        TTransition& row = store.Table[i];
+        if (!readInt32(in, v))
+            return false;
+        row.FromState = v;
+        if (!readInt32(in, v))
+            return false;
+        row.ToState = v;
+        if (!readInt32(in, v))
+            return false;
+        row.Weight = v;
+    }
+    return true;
+}
+
+bool readAll(QIODevice& in, Store& store) {
+    int32_t rowCount = 0;
+    int32_t stateCount = 0;
+    if (!readInt32(in, rowCount))
+        return false;
+    store.RowCount = rowCount;
+    if (!readInt32(in, stateCount))
+        return false;
+    store.StateCount = stateCount;
+    CalcCodeLen(store);
+    if (store.RowCount < 0 || store.RowCount > MaxRows)
+        return false;
+    return readRows(in, store);
+}
+
+} // namespace
+
+bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, const RowTable& rows,
+                    MessageSink& sink) {
+    // The header would promise rows that are not there (or a count no reader accepts).
+    if (rowCount < 0 || rowCount > MaxRows) {
+        sink.error(WriteFailed, FileHelpContext);
+        return false;
+    }
+
+    QByteArray bytes;
+    bytes.reserve(8 + 12 * rowCount);
+    appendInt32(bytes, rowCount);
+    appendInt32(bytes, stateCount);
+    for (int32_t i = 1; i <= rowCount; ++i) {
+        appendInt32(bytes, rows[i].FromState);
+        appendInt32(bytes, rows[i].ToState);
+        appendInt32(bytes, rows[i].Weight);
+    }
+
+    // The earlier file is replaced only once every byte is on disk.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        sink.error(CreateFailed, FileHelpContext);
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        sink.error(WriteFailed, FileHelpContext);
+        return false;
+    }
+    return true;
+}
+
+void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
+    if (!readAll(in, store)) {
+        sink.error(ReadFailed, FileHelpContext);
+        store.RowCount = 0;
+        store.StateCount = 0;
+    }
+}
+
+bool ReadTableFile(const QString& path, Store& store, MessageSink& sink) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        sink.error(OpenFailed, FileHelpContext);
+        return false;
+    }
+    ReadTableData(file, store, sink);
+    return true;
+}
+
+} // namespace tcoder

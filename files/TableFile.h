@@ -8,12 +8,15 @@
 #include <QString>
 #include <cstdint>
 
+class QIODevice;
+
 namespace tcoder {
 
 inline constexpr int FileHelpContext = 51;
 
 // Writes the first rowCount rows of rows. Returns true when the file was written in full;
 // failures have been reported to sink. An earlier file at path survives any failure.
+// A rowCount outside 0..MaxRows is refused (reported as a write failure, nothing written).
 bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, const RowTable& rows,
                     MessageSink& sink);
 
@@ -21,5 +24,9 @@ bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, c
 // file could not be opened (nothing changed); a failed read leaves an empty table and
 // still returns true.
 bool ReadTableFile(const QString& path, Store& store, MessageSink& sink);
+
+// The reading part of ReadTableFile on a device that is already open for reading: the same
+// end states and the same read message. Lets in-memory data be read without a file.
+void ReadTableData(QIODevice& in, Store& store, MessageSink& sink);
 
 } // namespace tcoder
