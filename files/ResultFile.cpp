@@ -1,17 +1,13 @@
 #include "ResultFile.h"
 
-#include "TableFile.h"
+#include "WholeFile.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace tcoder {
 
 namespace {
-
-const QString CreateFailed = QStringLiteral(u"Ошибка создания файла ");
-const QString WriteFailed = QStringLiteral(u"Ошибка записи в файл ");
 
 constexpr qsizetype MaxRecordBytes = 100;
 
@@ -22,7 +18,7 @@ bool WriteResultFile(const QString& path, const QString& qualityText, const QStr
     // ICU knows this name; without it we would write bytes nobody can read as Cyrillic.
     QStringEncoder encoder("windows-1251");
     if (!encoder.isValid()) {
-        sink.error(WriteFailed, FileHelpContext);
+        ReportWriteFailure(sink);
         return false;
     }
 
@@ -44,17 +40,7 @@ bool WriteResultFile(const QString& path, const QString& qualityText, const QStr
         bytes.append(encoded);
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        sink.error(CreateFailed, FileHelpContext);
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        sink.error(WriteFailed, FileHelpContext);
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, bytes, sink);
 }
 
 } // namespace tcoder

@@ -1,18 +1,16 @@
 #include "TableFile.h"
 
 #include "Math_1.h"
+#include "WholeFile.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 namespace tcoder {
 
 namespace {
 
-const QString CreateFailed = QStringLiteral(u"Ошибка создания файла ");
-const QString WriteFailed = QStringLiteral(u"Ошибка записи в файл ");
 const QString OpenFailed = QStringLiteral(u"Ошибка открытия файла ");
 const QString ReadFailed = QStringLiteral(u"Ошибка чтения из файла ");
 
@@ -74,7 +72,7 @@ bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, c
                     MessageSink& sink) {
     // The header would promise rows that are not there (or a count no reader accepts).
     if (rowCount < 0 || rowCount > MaxRows) {
-        sink.error(WriteFailed, FileHelpContext);
+        ReportWriteFailure(sink);
         return false;
     }
 
@@ -88,18 +86,7 @@ bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, c
         appendInt32(bytes, rows[i].Weight);
     }
 
-    // The earlier file is replaced only once every byte is on disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        sink.error(CreateFailed, FileHelpContext);
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        sink.error(WriteFailed, FileHelpContext);
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, bytes, sink);
 }
 
 void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
