@@ -30,6 +30,10 @@ void SeedCodes(Store& s);
 void AssignCodes(Store& s);
 int64_t CodeCost(const Store& s, const std::string& code);
 
+// totalCost / weightSum rounded to a 40-bit mantissa (half away from zero); throws RunFailure
+// for a zero weightSum.
+double RoundQuality(int64_t totalCost, int64_t weightSum);
+
 // quality rounded to a 40-bit mantissa, then "0.####" with the given decimal separator.
 std::string FormatQuality(double quality, const std::string& decimalSeparator);
 

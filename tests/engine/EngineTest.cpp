@@ -1,0 +1,354 @@
+#include "Math_1.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tcoder {
+namespace {
+
+constexpr int32_t Max32 = std::numeric_limits<int32_t>::max();
+
+std::unique_ptr<Store> MakeStore(const std::vector<TTransition>& rows, int32_t stateCount,
+                                 int32_t codeLen = 0) {
+    auto s = std::make_unique<Store>();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        s->Table[static_cast<int32_t>(i) + 1] = rows[i];
+    s->RowCount = static_cast<int32_t>(rows.size());
+    s->StateCount = stateCount;
+    s->CodeLen = codeLen;
+    return s;
+}
+
+void LoadTable(Store& s, const std::vector<TTransition>& rows, int32_t stateCount,
+               int32_t codeLen) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        s.Table[static_cast<int32_t>(i) + 1] = rows[i];
+    s.RowCount = static_cast<int32_t>(rows.size());
+    s.StateCount = stateCount;
+    s.CodeLen = codeLen;
+}
+
+// Records what a run hands over, and what the store holds at each call.
+class RecordingPresenter : public ResultPresenter {
+public:
+    explicit RecordingPresenter(const Store& s, int throwAt = 0) : store_(s), throwAt_(throwAt) {}
+
+    void ShowCodes(const std::vector<std::string>& l, const std::string& q) override {
+        record("ShowCodes");
+        lines = l;
+        quality = q;
+        totalCost = store_.TotalCost;
+        weightSum = store_.WeightSum;
+        storedQuality = store_.Quality;
+    }
+    void ReportUncoded() override { record("ReportUncoded"); }
+    void ShowResults() override {
+        record("ShowResults");
+        clearedBeforeResults = store_.RowCount == 0 && store_.TotalCost == 0 &&
+                               store_.EdgeCount == -1 && store_.Table[1].FromState == -1;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> lines;
+    std::string quality;
+    int64_t totalCost = -1;
+    int64_t weightSum = -1;
+    double storedQuality = -1;
+    bool clearedBeforeResults = false;
+
+private:
+    void record(const char* name) {
+        calls.emplace_back(name);
+        if (static_cast<int>(calls.size()) == throwAt_)
+            throw std::runtime_error("window failed");
+    }
+    const Store& store_;
+    int throwAt_;
+};
+
+bool IsCleared(const Store& s) {
+    for (int32_t i = 1; i <= MaxRows; ++i) {
+        const TTransition& r = s.Table[i];
+        if (r.FromState != -1 || r.ToState != -1 || r.Weight != -1)
+            return false;
+        if (s.EdgeList[i].Weight != -1 || s.EdgeOrder[i].FromState != -1 ||
+            s.StateEdges[i].ToState != -1 || s.StateCodes[i] != "_" || s.Candidates[i] != "_")
+            return false;
+    }
+    for (int32_t i = 1; i <= MaxNeighbours; ++i)
+        if (s.Neighbours[i].State != -1 || s.Neighbours[i].Code != "_")
+            return false;
+    return s.RowCount == 0 && s.StateCount == 0 && s.CodeLen == 0 && s.EdgeCount == -1 &&
+           s.StateEdgeCount == -1 && s.TotalCost == 0 && s.WeightSum == 0 && s.Quality == 0 &&
+           s.EdgePos == 0;
+}
+
+TEST(CalcCodeLen, FollowsTheStateCountThresholds) {
+    struct Case {
+        int32_t states, before, expected;
+    };
+    const Case cases[] = {{-7, 4, 1}, {0, 4, 1},  {1, 0, 1},  {2, 0, 1},  {3, 0, 2},
+                          {4, 0, 2},  {5, 0, 3},  {8, 0, 3},  {9, 0, 4},  {16, 0, 4},
+                          {17, 0, 5}, {32, 0, 5}, {33, 0, 0}, {40, 3, 3}, {1000, 5, 5}};
+    for (const Case& c : cases) {
+        Store s;
+        s.StateCount = c.states;
+        s.CodeLen = c.before;
+        CalcCodeLen(s);
+        EXPECT_EQ(s.CodeLen, c.expected) << "StateCount " << c.states;
+    }
+}
+
+TEST(ResetWork, WipesTheEngineStoreAndTableButKeepsTheEditorCopy) {
+    auto s = MakeStore({{1, 2, 5}, {2, 3, 3}}, 3, 2);
+    s->WorkTable[7] = {3, 1, 12};
+    s->EdCount = 7;
+    s->CurRow = 4;
+    s->TotalCost = 99;
+    s->Candidates[MaxCandidates] = "01";
+    ResetWork(*s);
+    EXPECT_TRUE(IsCleared(*s));
+    EXPECT_EQ(s->WorkTable[7], (TTransition{3, 1, 12}));
+    EXPECT_EQ(s->EdCount, 7);
+    EXPECT_EQ(s->CurRow, 4);
+    EXPECT_EQ(s->Candidates[MaxCandidates], "01"); // slots past 1000 are left alone
+}
+
+TEST(GraphPreparation, MergesPairsAndOrdersEdgesHeaviestTouchingFirst) {
+    struct Case {
+        const char* name;
+        std::vector<TTransition> rows;
+        std::vector<TTransition> tableAfterMerge;
+        std::vector<TEdge> edgeList;  // after MergeEdges
+        std::vector<TEdge> edgeOrder; // empty: OrderEdges fails
+    };
+    const Case cases[] = {
+        {"reverse rows merge, ties go to the earlier edge",
+         {{1, 2, 1}, {2, 1, 1}, {2, 3, 2}, {3, 1, 1}},
+         {{2, 1, 2}, {-2, -1, 1}, {3, 2, 2}, {3, 1, 1}},
+         {{2, 1, 2}, {3, 2, 2}, {3, 1, 1}},
+         {{2, 1, 2}, {3, 2, 2}, {3, 1, 1}}},
+        {"repeated rows become one edge",
+         {{2, 1, 1}, {2, 1, 1}, {2, 1, 1}},
+         {{2, 1, 3}, {-2, -1, 1}, {-2, -1, 1}},
+         {{2, 1, 3}},
+         {{2, 1, 3}}},
+        {"a heaviest self-loop goes first, then the heaviest edge at its state",
+         {{2, 3, 3}, {1, 1, 4}, {1, 2, 1}, {3, 1, 2}},
+         {{3, 2, 3}, {1, 1, 4}, {2, 1, 1}, {3, 1, 2}},
+         {{3, 2, 3}, {1, 1, 4}, {2, 1, 1}, {3, 1, 2}},
+         {{1, 1, 4}, {3, 1, 2}, {3, 2, 3}, {2, 1, 1}}},
+        {"a merged weight beyond 32 bits stays exact in the edge list",
+         {{1, 2, Max32}, {2, 1, Max32}, {2, 3, 1}},
+         {{2, 1, Max32}, {-2, -1, Max32}, {3, 2, 1}},
+         {{2, 1, 2LL * Max32}, {3, 2, 1}},
+         {{2, 1, 2LL * Max32}, {3, 2, 1}}},
+        {"disconnected graph",
+         {{1, 2, 1}, {3, 4, 1}},
+         {{2, 1, 1}, {4, 3, 1}},
+         {{2, 1, 1}, {4, 3, 1}},
+         {}},
+        {"an edge of weight 0 is never placed",
+         {{1, 2, 5}, {2, 3, 0}},
+         {{2, 1, 5}, {3, 2, 0}},
+         {{2, 1, 5}, {3, 2, 0}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeStore(c.rows, 4);
+        OrderPairs(*s);
+        MergeEdges(*s);
+        for (std::size_t i = 0; i < c.tableAfterMerge.size(); ++i)
+            EXPECT_EQ(s->Table[static_cast<int32_t>(i) + 1], c.tableAfterMerge[i]) << "row " << i;
+        ASSERT_EQ(s->EdgeCount, static_cast<int32_t>(c.edgeList.size()));
+        for (std::size_t i = 0; i < c.edgeList.size(); ++i)
+            EXPECT_EQ(s->EdgeList[static_cast<int32_t>(i) + 1], c.edgeList[i]) << "edge " << i;
+        if (c.edgeOrder.empty()) {
+            EXPECT_THROW(OrderEdges(*s), RunFailure);
+            continue;
+        }
+        OrderEdges(*s);
+        for (std::size_t i = 0; i < c.edgeOrder.size(); ++i) {
+            EXPECT_EQ(s->EdgeOrder[static_cast<int32_t>(i) + 1], c.edgeOrder[i]) << "slot " << i;
+            EXPECT_EQ(s->EdgeList[static_cast<int32_t>(i) + 1], (TEdge{-1, -1, -1}));
+        }
+    }
+}
+
+TEST(EncodingRun, CodesStatesAndReportsTheSameFiguresInEveryRun) {
+    struct Case {
+        const char* name;
+        std::vector<TTransition> rows;
+        int32_t stateCount;
+        int32_t codeLenBefore;
+        std::vector<std::string> lines;
+        int64_t totalCost;
+        int64_t weightSum;
+        const char* quality;
+    };
+    const Case cases[] = {
+        {"path: the last edge is still examined",
+         {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}},
+         4,
+         0,
+         {"01", "00", "10", "11"},
+         10,
+         9,
+         "1,1111"},
+        {"pass two when every one-bit code is taken",
+         {{2, 1, 9}, {3, 2, 8}, {4, 2, 7}, {5, 2, 6}, {6, 1, 5}, {7, 1, 4}, {8, 6, 3}, {8, 3, 1}},
+         8,
+         0,
+         {"001", "000", "100", "010", "110", "101", "011", "111"},
+         237,
+         43,
+         "5,5116"},
+        {"self-loop first; a cost tie goes to the first candidate",
+         {{1, 1, 4}, {1, 2, 2}, {2, 3, 1}, {3, 1, 1}},
+         3,
+         0,
+         {"00", "01", "11"},
+         3,
+         7,
+         "0,4286"},
+        {"single edge", {{1, 2, 1}}, 2, 0, {"1", "0"}, 0, 1, "0"},
+        {"single self-loop", {{1, 1, 5}}, 1, 0, {"0"}, 0, 5, "0"},
+        {"a negative sole weight gives 0, not -0", {{1, 2, -2}}, 2, 0, {"1", "0"}, 0, -2, "0"},
+        {"a state that never occurs stays blank",
+         {{1, 2, 1}, {2, 4, 1}},
+         4,
+         0,
+         {"01", "00", "__", "10"},
+         1,
+         2,
+         "0,5"},
+        {"costs beyond 32 bits are exact",
+         {{1, 2, Max32}, {2, 3, Max32}, {3, 4, 1}},
+         4,
+         0,
+         {"01", "00", "10", "11"},
+         int64_t{Max32} * Max32 + 1,
+         2LL * Max32 + 1,
+         "1073741823,25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = std::make_unique<Store>();
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            LoadTable(*s, c.rows, c.stateCount, c.codeLenBefore);
+            RecordingPresenter p(*s);
+            ASSERT_NO_THROW(RunEncoding(*s, p, ","));
+            bool uncoded = false;
+            for (const std::string& l : c.lines)
+                uncoded = uncoded || l[0] == '_';
+            const std::vector<std::string> calls =
+                uncoded ? std::vector<std::string>{"ShowCodes", "ReportUncoded", "ShowResults"}
+                        : std::vector<std::string>{"ShowCodes", "ShowResults"};
+            EXPECT_EQ(p.calls, calls);
+            EXPECT_EQ(p.lines, c.lines);
+            EXPECT_EQ(p.quality, c.quality);
+            EXPECT_EQ(p.totalCost, c.totalCost);
+            EXPECT_EQ(p.weightSum, c.weightSum);
+            EXPECT_EQ(p.storedQuality, RoundQuality(c.totalCost, c.weightSum));
+            EXPECT_TRUE(p.clearedBeforeResults);
+            EXPECT_TRUE(IsCleared(*s));
+        }
+    }
+}
+
+TEST(EncodingRun, StaleCodeLenLeavesStatesBlankAndChargesTheBlankCode) {
+    // 33 states keep the earlier code length 1: state 33 finds both codes taken.
+    auto s = MakeStore({{1, 2, 3}, {2, 33, 2}}, 33, 1);
+    RecordingPresenter p(*s);
+    RunEncoding(*s, p, ",");
+    ASSERT_EQ(p.lines.size(), 33u);
+    EXPECT_EQ(p.lines[0], "1");
+    EXPECT_EQ(p.lines[1], "0");
+    EXPECT_EQ(p.lines[32], "_");
+    EXPECT_EQ(p.totalCost, 4); // CodeLen 1 x weight 2 squared
+    EXPECT_EQ(p.quality, "0,8");
+    EXPECT_EQ(p.calls, (std::vector<std::string>{"ShowCodes", "ReportUncoded", "ShowResults"}));
+}
+
+TEST(EncodingRun, FailsOnUnusableTablesAndLeavesTheStoreCleared) {
+    struct Case {
+        const char* name;
+        std::vector<TTransition> rows;
+        int32_t stateCount;
+        int32_t codeLenBefore;
+        int32_t rowCount; // -1: the number of rows
+    };
+    const Case cases[] = {
+        {"no rows", {}, 2, 0, -1},
+        {"more rows than the table holds", {{1, 2, 1}}, 2, 0, MaxRows + 1},
+        {"state number 0", {{0, 1, 1}}, 1, 0, -1},
+        {"negative state number", {{1, -2, 1}}, 2, 0, -1},
+        {"state number above the state count", {{1, 5, 1}}, 4, 0, -1},
+        {"state count above the capacity", {{1, 2, 1}}, MaxRows + 1, 5, -1},
+        {"no code length for a large table", {{1, 40, 1}}, 40, 0, -1},
+        {"disconnected graph", {{1, 2, 1}, {3, 4, 1}}, 4, 0, -1},
+        {"zero weight sum", {{1, 2, 0}}, 2, 0, -1},
+        {"cost beyond 64 bits",
+         {{1, 2, Max32}, {1, 2, Max32}, {1, 2, Max32}, {2, 3, Max32}, {2, 3, Max32}},
+         3,
+         0,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeStore(c.rows, c.stateCount, c.codeLenBefore);
+        if (c.rowCount >= 0)
+            s->RowCount = c.rowCount;
+        RecordingPresenter p(*s);
+        EXPECT_THROW(RunEncoding(*s, p, ","), RunFailure);
+        EXPECT_TRUE(p.calls.empty());
+        EXPECT_TRUE(IsCleared(*s));
+    }
+}
+
+TEST(EncodingRun, AFailingPresenterEndsTheRunWithTheRunFailure) {
+    for (int throwAt = 1; throwAt <= 3; ++throwAt) {
+        SCOPED_TRACE(throwAt);
+        auto s = MakeStore({{1, 2, 1}, {2, 4, 1}}, 4); // state 3 uncoded: all three calls
+        RecordingPresenter p(*s, throwAt);
+        EXPECT_THROW(RunEncoding(*s, p, ","), RunFailure);
+        EXPECT_EQ(static_cast<int>(p.calls.size()), throwAt);
+        EXPECT_TRUE(IsCleared(*s));
+    }
+}
+
+TEST(FormatQuality, ShowsAtMostFourRoundedDecimalsWithTheGivenSeparator) {
+    struct Case {
+        double quality;
+        const char* separator;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10.0 / 9, ",", "1,1111"},
+        {1.25, ",", "1,25"},
+        {2, ",", "2"},
+        {0, ",", "0"},
+        {-0.0, ",", "0"},
+        {-0.5, ",", "-0,5"},
+        {5.0 / 32, ",", "0,1563"},
+        {-5.0 / 32, ",", "-0,1563"},
+        {0.99996, ",", "1"},
+        {0.00004, ",", "0"},
+        {-0.00004, ",", "0"},
+        {1.5, ".", "1.5"},
+        {123456.0001, ".", "123456.0001"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatQuality(c.quality, c.separator), c.text) << c.quality;
+}
+
+} // namespace
+} // namespace tcoder
