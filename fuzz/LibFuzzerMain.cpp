@@ -1,0 +1,6 @@
+#include "TableFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tcoder::FuzzTableFile(data, size);
+    return 0;
+}

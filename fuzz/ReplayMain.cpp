@@ -1,0 +1,46 @@
+// Runs the fuzz input function over saved inputs, so the corpus is checked by ordinary
+// builds (and by the sanitizer build) without libFuzzer.
+#include "TableFuzz.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+static void replay(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::printf("%s (%zu bytes)\n", file.string().c_str(), bytes.size());
+    std::fflush(stdout);
+    tcoder::FuzzTableFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+int main(int argc, char** argv) {
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        const fs::path arg(argv[i]);
+        std::vector<fs::path> files;
+        if (fs::is_directory(arg)) {
+            for (const auto& entry : fs::directory_iterator(arg))
+                if (entry.is_regular_file())
+                    files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+        } else {
+            files.push_back(arg);
+        }
+        for (const auto& f : files) {
+            replay(f);
+            ++count;
+        }
+    }
+    if (count == 0) {
+        std::fprintf(stderr, "no inputs found\n");
+        return 1;
+    }
+    std::printf("%d inputs replayed\n", count);
+    return 0;
+}

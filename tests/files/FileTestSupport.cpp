@@ -1,0 +1,67 @@
+#include "FileTestSupport.h"
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tcoder::test {
+
+ChildResult runWithFileSizeLimit(long limitBytes, const std::function<bool(MessageSink&)>& write) {
+    ChildResult result;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return result;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return result;
+    if (pid == 0) {
+        close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = static_cast<rlim_t>(limitBytes);
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+            _exit(3);
+        RecordingSink sink;
+        const bool ok = write(sink);
+        // One line per message: context, tab, text; the first line is the result.
+        QByteArray out = ok ? "1\n" : "0\n";
+        for (const Message& m : sink.messages)
+            out += QByteArray::number(m.helpContext) + '\t' + m.text.toUtf8() + '\n';
+        const char* p = out.constData();
+        qsizetype left = out.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, static_cast<size_t>(left));
+            if (n <= 0)
+                _exit(4);
+            p += n;
+            left -= n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray in;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        in.append(buf, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const QList<QByteArray> lines = in.split('\n');
+    if (!lines.isEmpty())
+        result.returned = lines.first() == "1";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype tab = lines[i].indexOf('\t');
+        if (tab < 0)
+            continue;
+        result.messages.append(
+            {QString::fromUtf8(lines[i].mid(tab + 1)), lines[i].left(tab).toInt()});
+    }
+    return result;
+}
+
+} // namespace tcoder::test

@@ -1,0 +1,229 @@
+#include "TableFile.h"
+#include "FileTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tcoder {
+namespace {
+
+using test::Message;
+using test::RecordingSink;
+
+const QString ReadMessage = QStringLiteral(u"Ошибка чтения из файла ");
+const QString OpenMessage = QStringLiteral(u"Ошибка открытия файла ");
+const QString WriteMessage = QStringLiteral(u"Ошибка записи в файл ");
+
+QByteArray le(std::initializer_list<int32_t> values) {
+    QByteArray out;
+    for (int32_t v : values) {
+        const auto u = static_cast<uint32_t>(v);
+        for (int shift = 0; shift < 32; shift += 8)
+            out.append(static_cast<char>((u >> shift) & 0xFF));
+    }
+    return out;
+}
+
+// 3 rows, state count 3; the values show byte order and sign.
+const QByteArray GoldenThreeRows = QByteArray::fromHex("03000000"
+                                                       "03000000"
+                                                       "01000000"
+                                                       "02000000"
+                                                       "05000000"
+                                                       "02000000"
+                                                       "03000000"
+                                                       "feffffff"
+                                                       "03000000"
+                                                       "01000000"
+                                                       "04030201");
+
+RowTable goldenRows() {
+    RowTable rows;
+    rows[1] = {1, 2, 5};
+    rows[2] = {2, 3, -2};
+    rows[3] = {3, 1, 0x01020304};
+    rows[4] = {9, 9, 9}; // beyond the row count: must not be written
+    return rows;
+}
+
+class TableFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(TableFileTest, WritesExactLittleEndianLayout) {
+    RecordingSink sink;
+    ASSERT_TRUE(WriteTableFile(path("t.prs"), 3, 3, goldenRows(), sink));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(test::fileBytes(path("t.prs")).toHex(), GoldenThreeRows.toHex());
+}
+
+TEST_F(TableFileTest, SecondSaveReplacesFirstAndLeavesNothingElse) {
+    RecordingSink sink;
+    ASSERT_TRUE(WriteTableFile(path("t.prs"), 3, 3, goldenRows(), sink));
+    RowTable one;
+    one[1] = {2, 1, 7};
+    ASSERT_TRUE(WriteTableFile(path("t.prs"), 1, 2, one, sink));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(test::fileBytes(path("t.prs")).toHex(), le({1, 2, 2, 1, 7}).toHex());
+    EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
+}
+
+TEST_F(TableFileTest, RefusesRowCountOutsideCapacityAndKeepsEarlierFile) {
+    for (int32_t rowCount : {-1, MaxRows + 1, INT32_MAX}) {
+        SCOPED_TRACE(rowCount);
+        test::putFile(path("t.prs"), GoldenThreeRows);
+        RecordingSink sink;
+        EXPECT_FALSE(WriteTableFile(path("t.prs"), rowCount, 3, goldenRows(), sink));
+        EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
+        EXPECT_EQ(test::fileBytes(path("t.prs")), GoldenThreeRows);
+        EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
+    }
+}
+
+TEST_F(TableFileTest, WritesFullCapacity) {
+    RowTable rows;
+    for (int32_t i = 1; i <= MaxRows; ++i)
+        rows[i] = {i, -i, i * 3};
+    RecordingSink sink;
+    ASSERT_TRUE(WriteTableFile(path("big.prs"), MaxRows, 32, rows, sink));
+    const QByteArray bytes = test::fileBytes(path("big.prs"));
+    ASSERT_EQ(bytes.size(), 8 + 12 * MaxRows);
+    EXPECT_EQ(bytes.right(12).toHex(), le({MaxRows, -MaxRows, 3 * MaxRows}).toHex());
+
+    auto store = std::make_unique<Store>();
+    EXPECT_TRUE(ReadTableFile(path("big.prs"), *store, sink));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(store->RowCount, MaxRows);
+    for (int32_t i = 1; i <= MaxRows; ++i)
+        ASSERT_EQ(store->Table[i], rows[i]) << "row " << i;
+}
+
+struct GoodFile {
+    const char* name;
+    QByteArray bytes;
+    int32_t codeLenBefore;
+    int32_t rowCount;
+    int32_t stateCount;
+    int32_t codeLen;
+    std::vector<TTransition> rows;
+    friend void PrintTo(const GoodFile& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadGoodFile : public TableFileTest, public ::testing::WithParamInterface<GoodFile> {};
+
+TEST_P(ReadGoodFile, TakesValuesAsStored) {
+    const GoodFile& c = GetParam();
+    test::putFile(path("in.prs"), c.bytes);
+    auto store = std::make_unique<Store>();
+    store->CodeLen = c.codeLenBefore;
+    const TTransition untouched{77, 77, 77};
+    store->Table.fill(untouched);
+
+    RecordingSink sink;
+    EXPECT_TRUE(ReadTableFile(path("in.prs"), *store, sink));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(store->RowCount, c.rowCount);
+    EXPECT_EQ(store->StateCount, c.stateCount);
+    EXPECT_EQ(store->CodeLen, c.codeLen);
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+        EXPECT_EQ(store->Table[static_cast<int32_t>(i) + 1], c.rows[i]) << "row " << i + 1;
+    EXPECT_EQ(store->Table[static_cast<int32_t>(c.rows.size()) + 1], untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadGoodFile,
+    ::testing::Values(
+        GoodFile{
+            "golden", GoldenThreeRows, 0, 3, 3, 2, {{1, 2, 5}, {2, 3, -2}, {3, 1, 0x01020304}}},
+        // Bytes after the last row are ignored.
+        GoodFile{"trailing_bytes", le({1, 5, 0, -7, 1, 99, 99}), 0, 1, 5, 3, {{0, -7, 1}}},
+        // A state count above 32 leaves the code length of the earlier table.
+        GoodFile{"forty_states", le({1, 40, 40, 1, 2}), 4, 1, 40, 4, {{40, 1, 2}}},
+        GoodFile{"empty_table", le({0, 0}), 4, 0, 0, 1, {}}),
+    [](const auto& info) { return info.param.name; });
+
+struct BrokenFile {
+    const char* name;
+    enum Kind { Bytes, Missing, Directory } kind;
+    QByteArray bytes;
+    bool opened;
+    QString message;
+    int32_t codeLen;
+    std::vector<TTransition> rows; // expected Table[1..]; the next slot must be untouched
+    friend void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReadBrokenFile : public TableFileTest, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(ReadBrokenFile, ReportsAndEndsInTheDocumentedState) {
+    const BrokenFile& c = GetParam();
+    const QString p = path("in.prs");
+    if (c.kind == BrokenFile::Bytes) {
+        test::putFile(p, c.bytes);
+    } else if (c.kind == BrokenFile::Directory) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir("in.prs"));
+    }
+
+    auto store = std::make_unique<Store>();
+    const TTransition untouched{77, 77, 77};
+    store->Table.fill(untouched);
+    store->RowCount = 9;
+    store->StateCount = 9;
+    store->CodeLen = 4;
+
+    RecordingSink sink;
+    EXPECT_EQ(ReadTableFile(p, *store, sink), c.opened);
+    EXPECT_EQ(sink.messages, (QList<Message>{{c.message, 51}}));
+    EXPECT_EQ(store->RowCount, c.opened ? 0 : 9);
+    EXPECT_EQ(store->StateCount, c.opened ? 0 : 9);
+    EXPECT_EQ(store->CodeLen, c.codeLen);
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+        EXPECT_EQ(store->Table[static_cast<int32_t>(i) + 1], c.rows[i]) << "row " << i + 1;
+    EXPECT_EQ(store->Table[static_cast<int32_t>(c.rows.size()) + 1], untouched);
+}
+
+const TTransition U{77, 77, 77};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadBrokenFile,
+    ::testing::Values(
+        BrokenFile{"cut_after_counts", BrokenFile::Bytes, le({2, 5}), true, ReadMessage, 3, {}},
+        BrokenFile{"cut_mid_row",
+                   BrokenFile::Bytes,
+                   le({2, 5, 1, 2, 7, 3}) + QByteArray("\x04\x00", 2),
+                   true,
+                   ReadMessage,
+                   3,
+                   {{1, 2, 7}, {3, U.ToState, U.Weight}}},
+        BrokenFile{"five_rows_hold_three",
+                   BrokenFile::Bytes,
+                   le({5, 4, 1, 2, 5, 2, 3, 3, 3, 4, 1}),
+                   true,
+                   ReadMessage,
+                   2,
+                   {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}}},
+        BrokenFile{
+            "row_count_1001", BrokenFile::Bytes, le({1001, 5, 1, 2, 1}), true, ReadMessage, 3, {}},
+        BrokenFile{"row_count_minus_1", BrokenFile::Bytes, le({-1, 17}), true, ReadMessage, 5, {}},
+        // Without a complete state count there is nothing to derive a code length from.
+        BrokenFile{"cut_in_counts",
+                   BrokenFile::Bytes,
+                   le({1}) + QByteArray("\x02\x00", 2),
+                   true,
+                   ReadMessage,
+                   4,
+                   {}},
+        BrokenFile{"zero_bytes", BrokenFile::Bytes, QByteArray(), true, ReadMessage, 4, {}},
+        BrokenFile{"missing", BrokenFile::Missing, {}, false, OpenMessage, 4, {}},
+        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace tcoder
