@@ -1,1 +1,167 @@
 #include "Dialogs.h"
+
+#include "HelpRequests.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A message box that serves F1 itself as its Help button does, without closing.
+class HelpingMessageBox : public QMessageBox {
+public:
+    HelpingMessageBox(QWidget* parent, HelpRequests& help, int context)
+        : QMessageBox(parent), help_(help), context_(context) {}
+
+    void setHelpOffered(bool offered) { helpOffered_ = offered; }
+    void requestHelp() { help_.showTopic(this, context_); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (helpOffered_ && e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+            requestHelp();
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+
+private:
+    HelpRequests& help_;
+    int context_;
+    bool helpOffered_ = false;
+};
+
+QString boxTitle(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Error:
+        return QStringLiteral("Ошибка");
+    case MsgIcon::Warning:
+        return QStringLiteral("Предупреждение");
+    case MsgIcon::Confirmation:
+        return QStringLiteral("Подтверждение");
+    }
+    return {};
+}
+
+QMessageBox::Icon boxIcon(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The texts carry classic line breaks (CR, or CR LF); a label breaks only on LF.
+QString displayText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// The file dialog the program runs for both directions.
+std::optional<QString> runFileDialog(QWidget* parent, const FileDialogSpec& spec,
+                                     QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(spec.objectName);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode);
+    // A name that does not exist is accepted in both directions; opening it then fails
+    // with the file layer's own message.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(spec.filter);
+    dialog.setDefaultSuffix(spec.defaultSuffix);
+    if (!spec.initialDir.isEmpty())
+        dialog.setDirectory(spec.initialDir);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    return files.front();
+}
+
+} // namespace
+
+MsgButton QtMessageBoxes::show(QWidget* parent, const QString& text, MsgIcon icon, int buttons,
+                               int helpContext) {
+    HelpingMessageBox box(parent, help_, helpContext);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setWindowTitle(boxTitle(icon));
+    box.setIcon(boxIcon(icon));
+    box.setText(displayText(text));
+    box.setTextFormat(Qt::PlainText);
+
+    static constexpr std::pair<MsgButton, QMessageBox::StandardButton> order[] = {
+        {MbYes, QMessageBox::Yes},
+        {MbNo, QMessageBox::No},
+        {MbOk, QMessageBox::Ok},
+        {MbCancel, QMessageBox::Cancel},
+    };
+    std::vector<std::pair<QAbstractButton*, MsgButton>> offered;
+    for (const auto& [ours, standard] : order) {
+        if (buttons & ours)
+            offered.emplace_back(box.addButton(standard), ours);
+    }
+    if (buttons & MbHelp) {
+        QPushButton* helpButton = box.addButton(QMessageBox::Help);
+        // Detached from the button box: a click there would close the box.
+        QObject::disconnect(helpButton, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(helpButton, &QAbstractButton::clicked, &box,
+                         [&box] { box.requestHelp(); });
+        box.setHelpOffered(true);
+        // The application's F1 handling looks for this on the focus widget's ancestors.
+        box.setProperty("helpContext", helpContext);
+    }
+
+    auto find = [&](MsgButton which) -> QAbstractButton* {
+        for (const auto& [button, ours] : offered)
+            if (ours == which)
+                return button;
+        return nullptr;
+    };
+    // The first button offered is the default; closing the box answers Cancel or No.
+    if (!offered.empty()) {
+        if (auto* push = qobject_cast<QPushButton*>(offered.front().first))
+            box.setDefaultButton(push);
+    }
+    QAbstractButton* escape = find(MbCancel);
+    if (!escape)
+        escape = find(MbNo);
+    if (!escape)
+        escape = find(MbOk);
+    if (escape)
+        box.setEscapeButton(escape);
+
+    box.exec();
+
+    QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [button, ours] : offered)
+        if (button == clicked)
+            return ours;
+    for (const auto& [button, ours] : offered)
+        if (button == escape)
+            return ours;
+    return offered.empty() ? MbOk : offered.front().second;
+}
+
+std::optional<QString> QtFileChooser::openFile(QWidget* parent, const FileDialogSpec& spec) {
+    return runFileDialog(parent, spec, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtFileChooser::saveFile(QWidget* parent, const FileDialogSpec& spec) {
+    return runFileDialog(parent, spec, QFileDialog::AcceptSave);
+}
+
+void BoxMessageSink::error(const QString& text, int helpContext) {
+    boxes_.show(parent_, text, MsgIcon::Error, MbOk | MbHelp, helpContext);
+}

@@ -35,3 +35,40 @@ public:
     virtual std::optional<QString> openFile(QWidget* parent, const FileDialogSpec& spec) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
 };
+
+// ---- Qt implementations used by the program ----
+
+#include "MessageSink.h"
+
+class HelpRequests;
+
+// Standard message boxes. Help is detached from the box's button box so that it opens the
+// help topic and leaves the box open; F1 in the box does the same.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    explicit QtMessageBoxes(HelpRequests& help) : help_(help) {}
+    MsgButton show(QWidget* parent, const QString& text, MsgIcon icon, int buttons,
+                   int helpContext) override;
+
+private:
+    HelpRequests& help_;
+};
+
+// Qt's own (non-native) file dialog, so that it behaves the same on every desktop. Never
+// asks before replacing a file; the open dialog also accepts a name that does not exist.
+class QtFileChooser : public FileChooser {
+public:
+    std::optional<QString> openFile(QWidget* parent, const FileDialogSpec& spec) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+};
+
+// Shows the file layer's failures as error boxes with OK and Help.
+class BoxMessageSink : public tcoder::MessageSink {
+public:
+    BoxMessageSink(MessageBoxes& boxes, QWidget* parent) : boxes_(boxes), parent_(parent) {}
+    void error(const QString& text, int helpContext) override;
+
+private:
+    MessageBoxes& boxes_;
+    QWidget* parent_;
+};

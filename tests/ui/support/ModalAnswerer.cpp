@@ -1,0 +1,81 @@
+#include "ModalAnswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+
+ModalAnswerer::ModalAnswerer(Action action, const QString& objectName, int timeoutMs)
+    : action_(std::move(action)), wanted_(objectName), timeoutMs_(timeoutMs),
+      baseline_(QApplication::activeModalWidget()) {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+    clock_.start();
+    timer_.start();
+}
+
+void ModalAnswerer::poll() {
+    if (running_)
+        return;
+    QWidget* active = QApplication::activeModalWidget();
+    if (!answered_) {
+        if (active && active != baseline_ && active->isVisible() &&
+            (wanted_.isEmpty() || active->objectName() == wanted_)) {
+            answered_ = true;
+            modal_ = active;
+            modalName_ = active->objectName();
+            modalClass_ = QString::fromLatin1(active->metaObject()->className());
+            running_ = true;
+            if (action_)
+                action_(active);
+            running_ = false;
+            return;
+        }
+    }
+    if (clock_.elapsed() < timeoutMs_)
+        return;
+    timer_.stop();
+    // Whatever the answer did not close would block the test's exec() for ever.
+    if (answered_ && modal_ && modal_->isVisible()) {
+        timedOut_ = true;
+        if (auto* dialog = qobject_cast<QDialog*>(modal_.data()))
+            dialog->reject();
+        else
+            modal_->close();
+    } else if (!answered_) {
+        timedOut_ = true;
+    }
+}
+
+bool clickBoxButton(QWidget* modal, int standardButton) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box)
+        return false;
+    QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton));
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool clickChild(QWidget* root, const QString& objectName) {
+    auto* button = root->findChild<QAbstractButton*>(objectName);
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+void typeText(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(target, c.toLatin1());
+        } else {
+            // keyClicks() cannot map characters outside Latin-1 to keys.
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        }
+    }
+}

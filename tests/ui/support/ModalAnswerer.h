@@ -1,0 +1,67 @@
+// Answers modal windows from inside their own event loop, so that a test can press a
+// button that runs exec() and still act on the window it opened.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QMessageBox;
+
+class ModalAnswerer : public QObject {
+public:
+    using Action = std::function<void(QWidget* modal)>;
+
+    // Arms at once: the next modal widget that becomes QApplication::activeModalWidget()
+    // (other than the one active now), and whose objectName is `objectName` when that is not
+    // empty, is handed to `action`. A modal still open `timeoutMs` after arming is closed so
+    // that a failing test does not hang; timedOut() then tells.
+    explicit ModalAnswerer(Action action, const QString& objectName = {}, int timeoutMs = 10000);
+
+    bool answered() const { return answered_; }
+    bool timedOut() const { return timedOut_; }
+    // The modal that was answered (null once it has been destroyed).
+    QWidget* modal() const { return modal_; }
+    QString modalObjectName() const { return modalName_; }
+    QString modalClassName() const { return modalClass_; }
+
+private:
+    void poll();
+
+    Action action_;
+    QString wanted_;
+    int timeoutMs_;
+    QPointer<QWidget> baseline_;
+    QPointer<QWidget> modal_;
+    QString modalName_;
+    QString modalClass_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool answered_ = false;
+    bool running_ = false;
+    bool timedOut_ = false;
+};
+
+// Clicks a standard button of a message box given as a modal widget; false when the
+// widget is not a message box or has no such button.
+bool clickBoxButton(QWidget* modal, int standardButton);
+
+// Clicks the child button called `objectName`; false when there is none.
+bool clickChild(QWidget* root, const QString& objectName);
+
+// Types text into the widget key by key, also characters outside ASCII.
+void typeText(QWidget* target, const QString& text);
+
+// The child called `name`; aborts the test program when it is missing, since every later
+// step would fail for the same reason.
+template <class T> T* named(QObject* root, const char* name) {
+    T* w = root->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no child %s of the expected type", name);
+    return w;
+}

@@ -1,0 +1,195 @@
+// The real message boxes and file dialogs, answered by the modal answerer.
+#include "ModalAnswerer.h"
+#include "Recorders.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <bit>
+
+class TstDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answersAndEscape_data();
+    void answersAndEscape();
+    void helpKeepsBoxOpen();
+    void boxShowsLineBreaks();
+    void sinkShowsErrorWithHelp();
+    void fileDialogSettings_data();
+    void fileDialogSettings();
+    void fileDialogCancel();
+};
+
+void TstDialogs::answersAndEscape_data() {
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("click"); // a QMessageBox::StandardButton, or 0 for Esc
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("icon");
+
+    QTest::newRow("yes") << (MbYes | MbNo) << int(QMessageBox::Yes) << int(MbYes)
+                         << int(QMessageBox::Question);
+    QTest::newRow("no") << (MbYes | MbNo) << int(QMessageBox::No) << int(MbNo)
+                        << int(QMessageBox::Question);
+    QTest::newRow("esc answers No")
+        << (MbYes | MbNo) << 0 << int(MbNo) << int(QMessageBox::Question);
+    QTest::newRow("ok") << (MbOk | MbCancel) << int(QMessageBox::Ok) << int(MbOk)
+                        << int(QMessageBox::Warning);
+    QTest::newRow("esc answers Cancel")
+        << (MbOk | MbCancel) << 0 << int(MbCancel) << int(QMessageBox::Warning);
+    QTest::newRow("esc closes OK+Help")
+        << (MbOk | MbHelp) << 0 << int(MbOk) << int(QMessageBox::Critical);
+}
+
+void TstDialogs::answersAndEscape() {
+    QFETCH(int, buttons);
+    QFETCH(int, click);
+    QFETCH(int, answer);
+    QFETCH(int, icon);
+
+    RecordingHelpRequests help;
+    QtMessageBoxes boxes(help);
+    int seenIcon = -1;
+    QStringList seenButtons;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        seenIcon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            seenButtons << QString::number(box->standardButton(b));
+        if (click)
+            QVERIFY(clickBoxButton(modal, click));
+        else
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    const MsgIcon ourIcon = icon == QMessageBox::Critical  ? MsgIcon::Error
+                            : icon == QMessageBox::Warning ? MsgIcon::Warning
+                                                           : MsgIcon::Confirmation;
+    const MsgButton got = boxes.show(nullptr, QStringLiteral("Текст"), ourIcon, buttons, 0);
+    QVERIFY(answerer.answered());
+    QVERIFY(!answerer.timedOut());
+    QCOMPARE(int(got), answer);
+    QCOMPARE(seenIcon, icon);
+    QCOMPARE(seenButtons.size(), std::popcount(unsigned(buttons)));
+    QVERIFY(help.calls.empty());
+}
+
+void TstDialogs::helpKeepsBoxOpen() {
+    RecordingHelpRequests help;
+    QtMessageBoxes boxes(help);
+    bool openAfterHelp = false;
+    bool openAfterF1 = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        QVERIFY(clickBoxButton(modal, QMessageBox::Help));
+        QApplication::processEvents();
+        openAfterHelp = modal->isVisible();
+        QTest::keyClick(modal, Qt::Key_F1);
+        QApplication::processEvents();
+        openAfterF1 = modal->isVisible();
+        QVERIFY(clickBoxButton(modal, QMessageBox::Ok));
+    });
+    const MsgButton got = boxes.show(nullptr, QStringLiteral("Ошибка открытия файла "),
+                                     MsgIcon::Error, MbOk | MbHelp, 51);
+    QCOMPARE(got, MbOk);
+    QVERIFY(openAfterHelp);
+    QVERIFY(openAfterF1);
+    QCOMPARE(help.calls.size(), size_t(2));
+    for (const HelpCall& c : help.calls) {
+        QCOMPARE(c.kind, HelpCall::Topic);
+        QCOMPARE(c.context, 51);
+    }
+    QCOMPARE(answerer.modal() == nullptr, true); // the box is gone after show()
+}
+
+void TstDialogs::boxShowsLineBreaks() {
+    RecordingHelpRequests help;
+    QtMessageBoxes boxes(help);
+    QString shown;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        shown = qobject_cast<QMessageBox*>(modal)->text();
+        QVERIFY(clickBoxButton(modal, QMessageBox::Cancel));
+    });
+    boxes.show(nullptr, QStringLiteral("Внимание все данные\rиз таблицы будут утеряны"),
+               MsgIcon::Warning, MbOk | MbCancel, 0);
+    QCOMPARE(shown, QStringLiteral("Внимание все данные\nиз таблицы будут утеряны"));
+}
+
+void TstDialogs::sinkShowsErrorWithHelp() {
+    RecordingMessageBoxes boxes;
+    QWidget parent;
+    BoxMessageSink sink(boxes, &parent);
+    sink.error(QStringLiteral("Ошибка записи в файл "), 51);
+    QCOMPARE(boxes.calls.size(), size_t(1));
+    const BoxCall& c = boxes.calls.front();
+    QCOMPARE(c.parent.data(), &parent);
+    QCOMPARE(c.text, QStringLiteral("Ошибка записи в файл "));
+    QVERIFY(c.icon == MsgIcon::Error);
+    QCOMPARE(c.buttons, MbOk | MbHelp);
+    QCOMPARE(c.helpContext, 51);
+}
+
+void TstDialogs::fileDialogSettings_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expectedName");
+    QTest::newRow("save adds suffix")
+        << true << QStringLiteral("таблица") << QStringLiteral("таблица.prs");
+    QTest::newRow("open accepts a missing file")
+        << false << QStringLiteral("нет.prs") << QStringLiteral("нет.prs");
+}
+
+void TstDialogs::fileDialogSettings() {
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, expectedName);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const FileDialogSpec spec{save ? QStringLiteral("sdPerStat") : QStringLiteral("odPerStat"),
+                              QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"),
+                              QStringLiteral("prs"), dir.path()};
+    QtFileChooser chooser;
+    QString name, directory;
+    QStringList filters;
+    bool native = true, confirms = true;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        name = dialog->objectName();
+        directory = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->selectFile(typed);
+        static_cast<QDialog*>(dialog)->accept(); // runs the file dialog's own accept
+    });
+    const auto chosen = save ? chooser.saveFile(nullptr, spec) : chooser.openFile(nullptr, spec);
+    QVERIFY(answerer.answered());
+    QCOMPARE(name, spec.objectName);
+    QCOMPARE(directory, QDir(dir.path()).absolutePath());
+    QCOMPARE(filters, QStringList{spec.filter});
+    QVERIFY(!native);
+    QVERIFY(!confirms);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(QFileInfo(*chosen).fileName(), expectedName);
+    QCOMPARE(QFileInfo(*chosen).absolutePath(), QDir(dir.path()).absolutePath());
+}
+
+void TstDialogs::fileDialogCancel() {
+    QtFileChooser chooser;
+    ModalAnswerer answerer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    const auto chosen = chooser.openFile(
+        nullptr, {QStringLiteral("odPerStat"), QStringLiteral("Все (*)"), {}, QDir::tempPath()});
+    QVERIFY(answerer.answered());
+    QVERIFY(!chosen.has_value());
+}
+
+QTEST_MAIN(TstDialogs)
+#include "tst_dialogs.moc"
