@@ -32,8 +32,8 @@ bool readInt32(QIODevice& in, int32_t& v) {
     return true;
 }
 
-// Each field is stored as soon as it is complete, so a file cut mid-row keeps the rows
-// (and fields) before the cut, as the user would see them in a hex dump.
+// Each field is stored as soon as it is complete: after a cut, whatever came before it
+// stays in the table.
 bool readRows(QIODevice& in, Store& store) {
     int32_t v = 0;
     for (int32_t i = 1; i <= store.RowCount; ++i) {
