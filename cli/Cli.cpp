@@ -1,0 +1,507 @@
+#include "Cli.h"
+
+#include "CodeSearch.h"
+#include "Kiss2.h"
+#include "Math_1.h"
+#include "ResultFile.h"
+#include "TableFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+
+#ifndef TCODER_VERSION
+#define TCODER_VERSION "unknown"
+#endif
+
+namespace tcoder::cli {
+
+namespace {
+
+const char* const UsageText =
+    R"(Usage:
+  tcoder-cli encode [--json] [--compare] [--budget SECONDS] [--out PATH | --out-dir DIR] FILE...
+  tcoder-cli import MACHINE.kiss2 -o TABLE.prs
+  tcoder-cli --help | --version
+
+encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machine, as the
+        windowed program does when it has just started, loads that file and calculates.
+        Prints what the result file would hold; messages go to standard error.
+  --json          one JSON object per FILE instead, one per line
+  --compare       also give the switching cost (weighted flip-flop toggles) of the greedy
+                  codes, of plain binary codes and of the best codes an exact search finds
+  --budget SECONDS  time the exact search may take for each FILE (default 5)
+  --out PATH      write the result file to PATH (one FILE only)
+  --out-dir DIR   write the result file of each FILE to DIR/<name>.txt
+
+import  Writes a KISS2 machine as a .prs transition table and prints each state's number
+        and name.
+  -o, --out PATH  the table file to write
+
+Exit status: 0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read
+or written, or a run failed; 64 bad usage.
+)";
+
+// The texts the windowed program shows.
+const char* const OpenFailedText = "Ошибка открытия файла ";
+const char* const ReadFailedText = "Ошибка чтения из файла ";
+const char* const RunFailedText = "Ошибка в наборе данных";
+const char* const UncodedLines[] = {
+    "Произошла   ошибка   кодирования   и  одно (или несколько) ",
+    "состояний не были закодированы. Проверьте правильность ",
+    "входных данных. Если данные верны то сохраните результаты",
+    "работы        программы       для      последующего    анализа.",
+};
+const char* const ResultTitle = "Результирующая таблица для T-триггера";
+const char* const QualityCaption = "Качество кодирования: ";
+const char* const StateCaption = "Состояние ";
+
+constexpr double DefaultBudgetSeconds = 5;
+constexpr double MaxBudgetSeconds = 1e6;
+
+struct UsageError {
+    std::string text;
+};
+
+QString Path(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
+
+bool IsKiss2Name(const std::string& file) {
+    const QString suffix = QFileInfo(Path(file)).suffix().toLower();
+    return suffix == QLatin1String("kiss2") || suffix == QLatin1String("kiss");
+}
+
+// Reports each message on stderr under the name of the file it is about.
+class PrefixedSink : public MessageSink {
+public:
+    PrefixedSink(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
+    void error(const QString& text, int) override { say(text.toStdString()); }
+    void say(const std::string& text) {
+        err_ << prefix_ << ": " << text << '\n';
+        if (!first_)
+            first_ = text;
+    }
+    const std::optional<std::string>& first() const { return first_; }
+
+private:
+    std::ostream& err_;
+    std::string prefix_;
+    std::optional<std::string> first_;
+};
+
+enum class Status { Coded, Uncoded, RunFailure, FileError };
+
+const char* StatusName(Status s) {
+    switch (s) {
+    case Status::Coded:
+        return "coded";
+    case Status::Uncoded:
+        return "uncoded";
+    case Status::RunFailure:
+        return "run-failure";
+    case Status::FileError:
+        return "file-error";
+    }
+    return "file-error";
+}
+
+struct Comparison {
+    std::optional<int64_t> greedy; // none while a state is uncoded
+    int64_t binary = 0;
+    int64_t best = 0;
+    bool bestIsOptimal = false;
+};
+
+struct Outcome {
+    std::string file;
+    Status status = Status::FileError;
+    std::optional<std::string> message;
+    bool ran = false; // the run completed: the fields below hold its result
+    int32_t codeLen = 0;
+    std::vector<std::string> names; // KISS2 state names; empty for a table file
+    std::vector<std::string> codes;
+    int64_t totalCost = 0;
+    int64_t weightSum = 0;
+    double quality = 0;
+    std::string qualityText;
+    std::optional<Comparison> comparison;
+};
+
+class CapturingPresenter : public ResultPresenter {
+public:
+    CapturingPresenter(const Store& store, Outcome& outcome) : store_(store), o_(outcome) {}
+    void ShowCodes(const std::vector<std::string>& lines, const std::string& qualityText) override {
+        o_.codes = lines;
+        o_.qualityText = qualityText;
+        o_.codeLen = store_.CodeLen;
+        o_.totalCost = store_.TotalCost;
+        o_.weightSum = store_.WeightSum;
+        o_.quality = store_.Quality;
+    }
+    void ReportUncoded() override { uncoded = true; }
+    void ShowResults() override {}
+    bool uncoded = false;
+
+private:
+    const Store& store_;
+    Outcome& o_;
+};
+
+// Reads a KISS2 file into the store as a freshly read table. Returns false (reported) when
+// the file cannot be read or is no machine we can code.
+bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& names,
+               PrefixedSink& sink, std::ostream& err) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        sink.say(OpenFailedText);
+        return false;
+    }
+    Kiss2Machine m;
+    try {
+        m = ParseKiss2(in);
+    } catch (const Kiss2Error& e) {
+        if (e.line() == 0)
+            sink.say(ReadFailedText);
+        else
+            sink.say(std::to_string(e.line()) + ": " + e.what());
+        return false;
+    }
+    for (const Kiss2Note& n : m.notes)
+        err << file << ':' << n.line << ": note: " << n.text << '\n';
+    store.RowCount = static_cast<int32_t>(m.rows.size());
+    for (int32_t i = 1; i <= store.RowCount; ++i)
+        store.Table[i] = m.rows[static_cast<std::size_t>(i - 1)];
+    store.StateCount = static_cast<int32_t>(m.names.size());
+    CalcCodeLen(store);
+    names = std::move(m.names);
+    return true;
+}
+
+std::optional<Comparison> Compare(const std::vector<TTransition>& rows, int32_t states,
+                                  int32_t codeLen, const std::vector<std::string>& greedyCodes,
+                                  std::chrono::nanoseconds budget) {
+    if (codeLen < 1 || codeLen > MaxSearchCodeLen || states < 1 || states > (1 << codeLen))
+        return std::nullopt;
+    const auto edges = MergeUndirected(rows);
+    Comparison c;
+    std::vector<std::vector<uint32_t>> starts;
+    std::vector<uint32_t> greedy;
+    for (const std::string& text : greedyCodes)
+        if (const auto code = ParseCode(text))
+            greedy.push_back(*code);
+    if (greedy.size() == greedyCodes.size() && static_cast<int32_t>(greedy.size()) == states) {
+        c.greedy = SwitchingCost(edges, greedy);
+        starts.push_back(greedy);
+    }
+    c.binary = SwitchingCost(edges, BinaryCodes(states));
+    const SearchResult r = FindBestCodes(states, codeLen, edges, budget, starts);
+    c.best = r.cost;
+    c.bestIsOptimal = r.optimal;
+    return c;
+}
+
+struct EncodeOptions {
+    bool json = false;
+    bool compare = false;
+    double budgetSeconds = DefaultBudgetSeconds;
+    std::optional<std::string> out;
+    std::optional<std::string> outDir;
+    std::vector<std::string> files;
+};
+
+Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Environment& env,
+                  std::ostream& err) {
+    Outcome o;
+    o.file = file;
+    // A fresh store for every file: the first-run figures of a freshly started program.
+    auto store = std::make_unique<Store>();
+    PrefixedSink sink(err, file);
+    if (IsKiss2Name(file)) {
+        if (!LoadKiss2(file, *store, o.names, sink, err)) {
+            o.message = sink.first();
+            return o;
+        }
+    } else if (!ReadTableFile(Path(file), *store, sink) || sink.first()) {
+        o.message = sink.first();
+        return o;
+    }
+
+    std::vector<TTransition> rows;
+    for (int32_t i = 1; i <= store->RowCount && i <= MaxRows; ++i)
+        rows.push_back(store->Table[i]);
+    const int32_t states = store->StateCount;
+
+    CapturingPresenter presenter(*store, o);
+    try {
+        RunEncoding(*store, presenter, env.decimalSeparator);
+    } catch (const RunFailure&) {
+        o.status = Status::RunFailure;
+        sink.say(RunFailedText);
+        o.message = RunFailedText;
+        return o;
+    }
+    o.ran = true;
+    o.status = presenter.uncoded ? Status::Uncoded : Status::Coded;
+    if (presenter.uncoded) {
+        std::string text;
+        for (const char* line : UncodedLines) {
+            err << file << ": " << line << '\n';
+            text += text.empty() ? line : std::string("\n") + line;
+        }
+        o.message = text;
+    }
+    if (opt.compare)
+        o.comparison = Compare(rows, states, o.codeLen, o.codes,
+                               std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::duration<double>(opt.budgetSeconds)));
+    return o;
+}
+
+void WriteResult(Outcome& o, const std::string& path, std::ostream& err) {
+    QStringList lines;
+    for (const std::string& code : o.codes)
+        lines.append(QString::fromStdString(code));
+    PrefixedSink sink(err, path);
+    if (!WriteResultFile(Path(path), QString::fromStdString(o.qualityText), lines, sink)) {
+        o.status = Status::FileError;
+        o.message = sink.first();
+    }
+}
+
+void PrintText(const Outcome& o, bool withName, std::ostream& out) {
+    if (withName)
+        out << "==> " << o.file << " <==\n";
+    if (!o.ran)
+        return;
+    out << ResultTitle << '\n' << QualityCaption << o.qualityText << '\n';
+    for (std::size_t i = 0; i < o.codes.size(); ++i) {
+        out << StateCaption << i + 1;
+        if (i < o.names.size())
+            out << " (" << o.names[i] << ')';
+        out << ": " << o.codes[i] << '\n';
+    }
+    out << "\n\n";
+    if (const auto& c = o.comparison) {
+        out << "Switching cost (weighted flip-flop toggles):\n";
+        out << "  greedy  " << (c->greedy ? std::to_string(*c->greedy) : "n/a") << '\n';
+        out << "  binary  " << c->binary << '\n';
+        out << "  best    " << c->best << (c->bestIsOptimal ? " (optimal)" : " (best found)")
+            << "\n\n";
+    }
+}
+
+void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
+    using Json = nlohmann::ordered_json;
+    Json j;
+    j["file"] = o.file;
+    j["status"] = StatusName(o.status);
+    j["message"] = o.message ? Json(*o.message) : Json(nullptr);
+    Json states = Json::array();
+    if (o.ran) {
+        j["code_length"] = o.codeLen;
+        for (std::size_t i = 0; i < o.codes.size(); ++i)
+            states.push_back(Json{{"number", i + 1},
+                                  {"name", i < o.names.size() ? Json(o.names[i]) : Json(nullptr)},
+                                  {"code", o.codes[i]}});
+        j["states"] = states;
+        j["total_cost"] = o.totalCost;
+        j["weight_sum"] = o.weightSum;
+        j["quality"] = o.quality;
+        j["quality_text"] = o.qualityText;
+    } else {
+        j["code_length"] = nullptr;
+        j["states"] = states;
+        j["total_cost"] = nullptr;
+        j["weight_sum"] = nullptr;
+        j["quality"] = nullptr;
+        j["quality_text"] = nullptr;
+    }
+    if (withCompare) {
+        if (const auto& c = o.comparison)
+            j["compare"] = Json{{"greedy", c->greedy ? Json(*c->greedy) : Json(nullptr)},
+                                {"binary", c->binary},
+                                {"best", c->best},
+                                {"best_is_optimal", c->bestIsOptimal}};
+        else
+            j["compare"] = nullptr;
+    }
+    // Names come from the user's files as bytes; never let one stop the output.
+    out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+// Splits "--name=value" and "--name value"; returns nullopt when arg is not that option.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i,
+                                       const std::string& name) {
+    const std::string& a = args[i];
+    if (a == name) {
+        if (i + 1 >= args.size())
+            throw UsageError{name + " needs a value"};
+        return args[++i];
+    }
+    if (a.size() > name.size() + 1 && a.compare(0, name.size() + 1, name + "=") == 0)
+        return a.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+double ParseBudget(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || v < 0 ||
+        v > MaxBudgetSeconds)
+        throw UsageError{"--budget takes a number of seconds, not \"" + text + "\""};
+    return v;
+}
+
+EncodeOptions ParseEncode(const std::vector<std::string>& args) {
+    EncodeOptions o;
+    bool options = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            o.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--compare") {
+            o.compare = true;
+        } else if (auto b = OptionValue(args, i, "--budget")) {
+            o.budgetSeconds = ParseBudget(*b);
+        } else if (auto p = OptionValue(args, i, "--out")) {
+            o.out = *p;
+        } else if (auto d = OptionValue(args, i, "--out-dir")) {
+            o.outDir = *d;
+        } else {
+            throw UsageError{"unknown option " + a};
+        }
+    }
+    if (o.files.empty())
+        throw UsageError{"encode needs at least one FILE"};
+    if (o.out && o.outDir)
+        throw UsageError{"--out and --out-dir cannot be used together"};
+    if (o.out && o.files.size() != 1)
+        throw UsageError{"--out takes one FILE; use --out-dir for several"};
+    return o;
+}
+
+std::string OutDirPath(const std::string& dir, const std::string& file) {
+    return QDir(Path(dir))
+        .filePath(QFileInfo(Path(file)).completeBaseName() + ".txt")
+        .toLocal8Bit()
+        .toStdString();
+}
+
+int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const Environment& env) {
+    const EncodeOptions opt = ParseEncode(args);
+    std::vector<std::string> targets;
+    if (opt.outDir) {
+        std::map<std::string, std::string> taken;
+        for (const std::string& f : opt.files) {
+            const std::string t = OutDirPath(*opt.outDir, f);
+            if (const auto [it, fresh] = taken.emplace(t, f); !fresh)
+                throw UsageError{it->second + " and " + f + " would both be written to " + t};
+            targets.push_back(t);
+        }
+        QDir().mkpath(Path(*opt.outDir));
+    }
+
+    int worst = ExitCoded;
+    for (std::size_t k = 0; k < opt.files.size(); ++k) {
+        Outcome o = EncodeOne(opt.files[k], opt, env, err);
+        if (o.ran && (opt.out || opt.outDir))
+            WriteResult(o, opt.out ? *opt.out : targets[k], err);
+        if (opt.json)
+            PrintJson(o, opt.compare, out);
+        else
+            PrintText(o, opt.files.size() > 1, out);
+        out.flush();
+        if (o.status == Status::FileError || o.status == Status::RunFailure)
+            worst = ExitFileOrRunFailure;
+        else if (o.status == Status::Uncoded && worst == ExitCoded)
+            worst = ExitUncoded;
+    }
+    return worst;
+}
+
+int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files;
+    std::optional<std::string> target;
+    bool options = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (auto p = OptionValue(args, i, "-o")) {
+            target = *p;
+        } else if (auto q = OptionValue(args, i, "--out")) {
+            target = *q;
+        } else {
+            throw UsageError{"unknown option " + a};
+        }
+    }
+    if (files.size() != 1)
+        throw UsageError{"import takes one KISS2 file"};
+    if (!target)
+        throw UsageError{"import needs -o TABLE.prs"};
+
+    const std::string& file = files[0];
+    auto store = std::make_unique<Store>();
+    std::vector<std::string> names;
+    PrefixedSink sink(err, file);
+    if (!LoadKiss2(file, *store, names, sink, err))
+        return ExitFileOrRunFailure;
+    PrefixedSink writeSink(err, *target);
+    if (!WriteTableFile(Path(*target), store->RowCount, store->StateCount, store->Table, writeSink))
+        return ExitFileOrRunFailure;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out << i + 1 << ' ' << names[i] << '\n';
+    return ExitCoded;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const Environment& env) {
+    try {
+        for (const std::string& a : args) {
+            if (a == "--")
+                break;
+            if (a == "--help" || a == "-h") {
+                out << UsageText;
+                return ExitCoded;
+            }
+            if (a == "--version") {
+                out << "tcoder-cli " << TCODER_VERSION << '\n';
+                return ExitCoded;
+            }
+        }
+        if (args.empty())
+            throw UsageError{"no command given"};
+        if (args[0] == "encode")
+            return Encode(args, out, err, env);
+        if (args[0] == "import")
+            return Import(args, out, err);
+        throw UsageError{"unknown command " + args[0]};
+    } catch (const UsageError& e) {
+        err << "tcoder-cli: " << e.text << "\n\n" << UsageText;
+        return ExitUsage;
+    }
+}
+
+} // namespace tcoder::cli

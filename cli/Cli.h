@@ -1,0 +1,26 @@
+// The command-line tool: batch encoding of tables and KISS2 machines, and KISS2 import.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tcoder::cli {
+
+enum ExitStatus : int {
+    ExitCoded = 0,
+    ExitFileOrRunFailure = 2,
+    ExitUncoded = 3,
+    ExitUsage = 64,
+};
+
+struct Environment {
+    // The user's decimal separator, as the windows show the quality.
+    std::string decimalSeparator = ",";
+};
+
+// args without the program name. Results go to out (UTF-8), messages to err.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const Environment& env);
+
+} // namespace tcoder::cli

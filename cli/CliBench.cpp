@@ -1,0 +1,89 @@
+// Encoding the LGSynth91 machines end to end, and the exact search on the small ones.
+#include "Cli.h"
+#include "CodeSearch.h"
+#include "Kiss2.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tcoder::cli;
+
+struct Machine {
+    std::string path;
+    std::string name;
+    Kiss2Machine m;
+};
+
+const std::vector<Machine>& Machines() {
+    static const std::vector<Machine> all = [] {
+        std::vector<Machine> v;
+        std::error_code ec;
+        std::vector<fs::path> paths;
+        for (const auto& e : fs::directory_iterator(TCODER_LGSYNTH_DIR, ec))
+            if (e.path().extension() == ".kiss2")
+                paths.push_back(e.path());
+        std::sort(paths.begin(), paths.end());
+        for (const auto& p : paths) {
+            std::ifstream in(p);
+            try {
+                v.push_back({p.string(), p.stem().string(), ParseKiss2(in)});
+            } catch (const Kiss2Error&) {
+                // more than 32 states: not a machine the program codes
+            }
+        }
+        return v;
+    }();
+    return all;
+}
+
+void BM_EncodeAll(benchmark::State& state) {
+    const auto& ms = Machines();
+    if (ms.empty()) {
+        state.SkipWithError("LGSynth91 machines not found");
+        return;
+    }
+    std::vector<std::string> args{"encode", "--json"};
+    for (const auto& m : ms)
+        args.push_back(m.path);
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        benchmark::DoNotOptimize(RunCli(args, out, err, Environment{}));
+    }
+    state.counters["machines"] = static_cast<double>(ms.size());
+}
+BENCHMARK(BM_EncodeAll)->Unit(benchmark::kMillisecond);
+
+void BM_ExactSearch(benchmark::State& state, const Machine* m) {
+    const auto edges = MergeUndirected(m->m.rows);
+    const auto states = static_cast<int32_t>(m->m.names.size());
+    int len = 1;
+    while ((1 << len) < states)
+        ++len;
+    SearchResult r;
+    for (auto _ : state) {
+        r = FindBestCodes(states, len, edges, std::chrono::seconds(5));
+        benchmark::DoNotOptimize(r.cost);
+    }
+    state.counters["states"] = states;
+    state.counters["cost"] = static_cast<double>(r.cost);
+    state.counters["optimal"] = r.optimal ? 1 : 0;
+    state.counters["nodes"] = static_cast<double>(r.nodes);
+}
+
+const int registered = [] {
+    for (const auto& m : Machines())
+        if (m.m.names.size() <= 12)
+            benchmark::RegisterBenchmark(("BM_ExactSearch/" + m.name).c_str(), BM_ExactSearch, &m)
+                ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
