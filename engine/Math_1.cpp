@@ -11,6 +11,8 @@ namespace {
 
 __extension__ using U128 = unsigned __int128;
 
+const TEdge EmptyEdge{-1, -1, -1};
+
 bool IsBlank(const std::string& code) {
     return code.empty() || code[0] == '_';
 }
@@ -51,10 +53,6 @@ int32_t SaturateToInt32(int64_t v) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-TEdge ToEdge(const TTransition& t) {
-    return {t.FromState, t.ToState, t.Weight};
-}
-
 bool IsFree(const Store& s, const std::string& code) {
     for (int32_t st = 1; st <= s.StateCount; ++st)
         if (s.StateCodes[st] == code)
@@ -77,101 +75,10 @@ long double Round40(long double v) {
     return v < 0 ? -r : r;
 }
 
-} // namespace
-
-std::string BlankCode(int32_t codeLen) {
-    return std::string(static_cast<std::size_t>(std::max(codeLen, 0)), '_');
-}
-
-void CalcCodeLen(Store& s) {
-    const int32_t n = s.StateCount;
-    if (n <= 2)
-        s.CodeLen = 1;
-    if (n >= 3 && n <= 4)
-        s.CodeLen = 2;
-    if (n >= 5 && n <= 8)
-        s.CodeLen = 3;
-    if (n >= 9 && n <= 16)
-        s.CodeLen = 4;
-    if (n >= 17 && n <= 32)
-        s.CodeLen = 5;
-}
-
-void ResetWork(Store& s) {
-    s.CodeLen = 0;
-    s.RowCount = 0;
-    s.StateCount = 0;
-    const TTransition emptyRow{-1, -1, -1};
-    const TEdge emptyEdge{-1, -1, -1};
-    for (int32_t i = 1; i <= MaxRows; ++i) {
-        s.StateCodes[i] = "_";
-        s.Candidates[i] = "_";
-    }
-    s.Table.fill(emptyRow);
-    s.EdgeList.fill(emptyEdge);
-    s.EdgeOrder.fill(emptyEdge);
-    s.StateEdges.fill(emptyEdge);
-    for (int32_t i = 1; i <= MaxNeighbours; ++i) {
-        s.Neighbours[i].State = -1;
-        s.Neighbours[i].Code = "_";
-    }
-    s.StateEdgeCount = -1;
-    s.EdgeCount = -1;
-    s.Quality = 0.0;
-    s.TotalCost = 0;
-    s.WeightSum = 0;
-    s.EdgePos = 0;
-}
-
-void OrderPairs(Store& s) {
-    for (int32_t i = 1; i <= s.RowCount; ++i) {
-        TTransition& r = s.Table[i];
-        if (r.ToState > r.FromState)
-            std::swap(r.FromState, r.ToState);
-    }
-}
-
-void MergeEdges(Store& s) {
-    const int32_t n = s.RowCount;
-    // Merged weights can leave the 32-bit range of a table row; EdgeList keeps them exact.
-    std::vector<int64_t> merged(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
-    int32_t dup = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        const TTransition acc = s.Table[i];
-        int64_t weight = acc.Weight;
-        for (int32_t j = 1; j <= n; ++j) {
-            if (j == i)
-                continue;
-            TTransition& r = s.Table[j];
-            if (r.FromState == acc.FromState && r.ToState == acc.ToState && r.FromState > 0 &&
-                r.ToState > 0) {
-                weight = CheckedAdd(weight, r.Weight);
-                ++dup;
-                r.FromState = -r.FromState;
-                r.ToState = -r.ToState;
-            }
-        }
-        merged[static_cast<std::size_t>(i)] = weight;
-        s.Table[i].Weight = SaturateToInt32(weight);
-    }
-    s.EdgeCount = n - dup;
-    for (int32_t i = 1; i <= n; ++i)
-        s.EdgeList[i] = TEdge{-1, -1, -1};
-    int32_t k = 1;
-    for (int32_t i = 1; i <= n; ++i) {
-        if (s.Table[i].FromState > 0) {
-            TEdge e = ToEdge(s.Table[i]);
-            e.Weight = merged[static_cast<std::size_t>(i)];
-            s.EdgeList[k] = e;
-            ++k;
-        }
-    }
-}
-
-void OrderEdges(Store& s) {
+// The plain readings, for stores the fast paths below do not cover: state numbers outside the
+// table's range, or codes too long for a table indexed by code.
+void OrderEdgesByScan(Store& s) {
     const int32_t count = s.EdgeCount;
-    if (count < 1)
-        throw RunFailure();
     int64_t maxw = s.EdgeList[1].Weight;
     int32_t best = 1;
     for (int32_t k = 1; k <= count; ++k) {
@@ -208,44 +115,7 @@ void OrderEdges(Store& s) {
     }
 }
 
-void SeedCodes(Store& s) {
-    if (s.CodeLen < 1 || s.EdgeCount < 1)
-        throw RunFailure();
-    const std::string blank = BlankCode(s.CodeLen);
-    for (int32_t st = 1; st <= s.StateCount; ++st)
-        s.StateCodes[st] = blank;
-    const std::string zeros(static_cast<std::size_t>(s.CodeLen), '0');
-    std::string one = zeros;
-    one.back() = '1';
-    const TEdge f = s.EdgeOrder[1];
-    s.StateCodes[f.FromState] = zeros;
-    if (f.FromState != f.ToState) {
-        s.StateCodes[f.ToState] = one;
-    } else if (s.EdgeCount >= 2) {
-        const TEdge g = s.EdgeOrder[2];
-        if (f.FromState != g.FromState)
-            s.StateCodes[g.FromState] = one;
-        else if (f.FromState != g.ToState)
-            s.StateCodes[g.ToState] = one;
-    }
-    s.EdgePos = 2;
-}
-
-int64_t CodeCost(const Store& s, const std::string& code) {
-    int64_t sum = 0;
-    for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
-        const TEdge& e = s.StateEdges[k];
-        int64_t d = 0;
-        if (e.ToState == s.CurState && !IsBlank(s.StateCodes[e.FromState]))
-            d += Distance(code, s.StateCodes[e.FromState], s.CodeLen);
-        if (e.FromState == s.CurState && !IsBlank(s.StateCodes[e.ToState]))
-            d += Distance(code, s.StateCodes[e.ToState], s.CodeLen);
-        sum = CheckedAdd(sum, CheckedMul(CheckedMul(d, e.Weight), e.Weight));
-    }
-    return sum;
-}
-
-void AssignCodes(Store& s) {
+void AssignCodesByStrings(Store& s) {
     const int32_t len = s.CodeLen;
     if (len < 1)
         throw RunFailure();
@@ -341,6 +211,474 @@ void AssignCodes(Store& s) {
         s.StateCodes[s.CurState] = chosen;
         ++s.EdgePos;
     }
+}
+
+} // namespace
+
+std::string BlankCode(int32_t codeLen) {
+    return std::string(static_cast<std::size_t>(std::max(codeLen, 0)), '_');
+}
+
+void CalcCodeLen(Store& s) {
+    const int32_t n = s.StateCount;
+    if (n <= 2)
+        s.CodeLen = 1;
+    if (n >= 3 && n <= 4)
+        s.CodeLen = 2;
+    if (n >= 5 && n <= 8)
+        s.CodeLen = 3;
+    if (n >= 9 && n <= 16)
+        s.CodeLen = 4;
+    if (n >= 17 && n <= 32)
+        s.CodeLen = 5;
+}
+
+void ResetWork(Store& s) {
+    s.CodeLen = 0;
+    s.RowCount = 0;
+    s.StateCount = 0;
+    // Most slots already hold the marker from the previous run; comparing is cheaper than
+    // assigning.
+    auto mark = [](std::string& str) {
+        if (str.size() != 1 || str[0] != '_')
+            str.assign(1, '_');
+    };
+    std::string* codes = s.StateCodes.raw();
+    std::string* candidates = s.Candidates.raw();
+    for (int32_t i = 1; i <= MaxRows; ++i) {
+        mark(codes[i]);
+        mark(candidates[i]);
+    }
+    TNeighbour* neighbours = s.Neighbours.raw();
+    for (int32_t i = 1; i <= MaxNeighbours; ++i) {
+        neighbours[i].State = -1;
+        mark(neighbours[i].Code);
+    }
+    s.Table.fill(TTransition{-1, -1, -1});
+    s.EdgeList.fill(EmptyEdge);
+    s.EdgeOrder.fill(EmptyEdge);
+    s.StateEdges.fill(EmptyEdge);
+    s.StateEdgeCount = -1;
+    s.EdgeCount = -1;
+    s.Quality = 0.0;
+    s.TotalCost = 0;
+    s.WeightSum = 0;
+    s.EdgePos = 0;
+}
+
+void OrderPairs(Store& s) {
+    for (int32_t i = 1; i <= s.RowCount; ++i) {
+        TTransition& r = s.Table[i];
+        if (r.ToState > r.FromState)
+            std::swap(r.FromState, r.ToState);
+    }
+}
+
+void MergeEdges(Store& s) {
+    const int32_t n = s.RowCount;
+    if (n > MaxRows)
+        throw std::out_of_range("RowCount beyond the table");
+    TTransition* rows = s.Table.raw();
+    // Summed weight per row, exact; the first row of each pair collects its whole group.
+    std::vector<int64_t> merged(static_cast<std::size_t>(std::max(n, 0)) + 1);
+    // Open addressing over the pairs of rows with positive state numbers: slot -> first row.
+    constexpr uint32_t buckets = 2048; // a power of two, at least twice MaxRows
+    std::vector<int32_t> first(buckets, 0);
+    int32_t dup = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        TTransition& r = rows[i];
+        merged[static_cast<std::size_t>(i)] = r.Weight;
+        if (r.FromState <= 0 || r.ToState <= 0)
+            continue;
+        uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(r.FromState)) << 32 |
+                      static_cast<uint32_t>(r.ToState)) *
+                     0x9E3779B97F4A7C15ULL;
+        uint32_t slot = static_cast<uint32_t>(h >> 53);
+        for (;;) {
+            const int32_t lead = first[slot];
+            if (lead == 0) {
+                first[slot] = i;
+                break;
+            }
+            if (rows[lead].FromState == r.FromState && rows[lead].ToState == r.ToState) {
+                int64_t& sum = merged[static_cast<std::size_t>(lead)];
+                sum = CheckedAdd(sum, r.Weight);
+                ++dup;
+                r.FromState = -r.FromState;
+                r.ToState = -r.ToState;
+                break;
+            }
+            slot = (slot + 1) & (buckets - 1);
+        }
+    }
+    // Table rows are 32-bit; a merged weight beyond that range is kept saturated there, and
+    // exact in EdgeList, which is what the run works on.
+    for (int32_t i = 1; i <= n; ++i)
+        if (rows[i].FromState > 0)
+            rows[i].Weight = SaturateToInt32(merged[static_cast<std::size_t>(i)]);
+    s.EdgeCount = n - dup;
+    TEdge* list = s.EdgeList.raw();
+    for (int32_t i = 1; i <= n; ++i)
+        list[i] = EmptyEdge;
+    int32_t k = 1;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (rows[i].FromState > 0) {
+            list[k] =
+                TEdge{rows[i].FromState, rows[i].ToState, merged[static_cast<std::size_t>(i)]};
+            ++k;
+        }
+    }
+}
+
+void OrderEdges(Store& s) {
+    const int32_t count = s.EdgeCount;
+    if (count > MaxRows)
+        throw std::out_of_range("EdgeCount beyond the table");
+    TEdge* list = s.EdgeList.raw();
+    for (int32_t k = 1; k <= count; ++k) {
+        if (list[k].FromState > MaxRows || list[k].ToState > MaxRows) {
+            OrderEdgesByScan(s);
+            return;
+        }
+    }
+    TEdge* order = s.EdgeOrder.raw();
+    int32_t best = 1;
+    for (int32_t k = 1; k <= count; ++k)
+        if (list[k].Weight > list[best].Weight)
+            best = k;
+
+    // Grow the placed set like Prim's algorithm. The heap holds every unplaced edge that
+    // touches a placed state and is heavier than 0: exactly the edges the next slot may take.
+    // Incident edges per state, in EdgeList order.
+    std::vector<int32_t> start(MaxRows + 2, 0);
+    auto eligible = [&](const TEdge& e) { return e.FromState > 0 && e.ToState > 0; };
+    for (int32_t k = 1; k <= count; ++k) {
+        const TEdge& e = list[k];
+        if (!eligible(e))
+            continue;
+        ++start[static_cast<std::size_t>(e.FromState) + 1];
+        if (e.ToState != e.FromState)
+            ++start[static_cast<std::size_t>(e.ToState) + 1];
+    }
+    for (std::size_t v = 1; v < start.size(); ++v)
+        start[v] += start[v - 1];
+    std::vector<int32_t> incident(static_cast<std::size_t>(start.back()));
+    {
+        std::vector<int32_t> fillPos(start.begin(), start.end() - 1);
+        for (int32_t k = 1; k <= count; ++k) {
+            const TEdge& e = list[k];
+            if (!eligible(e))
+                continue;
+            incident[static_cast<std::size_t>(fillPos[static_cast<std::size_t>(e.FromState)]++)] =
+                k;
+            if (e.ToState != e.FromState)
+                incident[static_cast<std::size_t>(fillPos[static_cast<std::size_t>(e.ToState)]++)] =
+                    k;
+        }
+    }
+
+    struct Entry {
+        int64_t weight;
+        int32_t k;
+    };
+    // Heaviest first; among equal weights the earliest in EdgeList.
+    auto below = [](const Entry& a, const Entry& b) {
+        return a.weight < b.weight || (a.weight == b.weight && a.k > b.k);
+    };
+    std::vector<Entry> heap;
+    heap.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<uint8_t> queued(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
+    std::vector<uint8_t> placedState(MaxRows + 1, 0);
+    auto place = [&](int32_t v) {
+        if (v <= 0 || placedState[static_cast<std::size_t>(v)])
+            return;
+        placedState[static_cast<std::size_t>(v)] = 1;
+        for (int32_t i = start[static_cast<std::size_t>(v)];
+             i < start[static_cast<std::size_t>(v) + 1]; ++i) {
+            const int32_t k = incident[static_cast<std::size_t>(i)];
+            if (queued[static_cast<std::size_t>(k)] || list[k].Weight <= 0)
+                continue;
+            queued[static_cast<std::size_t>(k)] = 1;
+            heap.push_back({list[k].Weight, k});
+            std::push_heap(heap.begin(), heap.end(), below);
+        }
+    };
+    auto take = [&](int32_t m, int32_t k) {
+        order[m] = list[k];
+        list[k] = EmptyEdge;
+        queued[static_cast<std::size_t>(k)] = 1;
+        place(order[m].FromState);
+        place(order[m].ToState);
+    };
+    if (count < 1) { // nothing to order: slot 1 is copied as it stands
+        order[1] = list[1];
+        list[1] = EmptyEdge;
+        return;
+    }
+    take(1, best);
+    for (int32_t m = 2; m <= count; ++m) {
+        if (heap.empty())
+            throw RunFailure();
+        std::pop_heap(heap.begin(), heap.end(), below);
+        const int32_t k = heap.back().k;
+        heap.pop_back();
+        take(m, k);
+    }
+}
+
+void SeedCodes(Store& s) {
+    if (s.CodeLen < 1 || s.EdgeCount < 1)
+        throw RunFailure();
+    const std::string blank = BlankCode(s.CodeLen);
+    for (int32_t st = 1; st <= s.StateCount; ++st)
+        s.StateCodes[st] = blank;
+    const std::string zeros(static_cast<std::size_t>(s.CodeLen), '0');
+    std::string one = zeros;
+    one.back() = '1';
+    const TEdge f = s.EdgeOrder[1];
+    s.StateCodes[f.FromState] = zeros;
+    if (f.FromState != f.ToState) {
+        s.StateCodes[f.ToState] = one;
+    } else if (s.EdgeCount >= 2) {
+        const TEdge g = s.EdgeOrder[2];
+        if (f.FromState != g.FromState)
+            s.StateCodes[g.FromState] = one;
+        else if (f.FromState != g.ToState)
+            s.StateCodes[g.ToState] = one;
+    }
+    s.EdgePos = 2;
+}
+
+namespace {
+
+// A sum of squared weights that may have left the 64-bit range; only a candidate that actually
+// pays it fails the run.
+struct CostSum {
+    int64_t value = 0;
+    bool over = false;
+    void add(int64_t v, bool vOver) {
+        over = over || vOver || __builtin_add_overflow(value, v, &value);
+    }
+};
+
+constexpr int32_t MaxTableCodeLen = 16; // codes index a table of 2^CodeLen entries
+
+// The coding loop on integer codes: bit (CodeLen - j) of a code is its character j. Equivalent
+// to the plain reading: the free test becomes a lookup by code, a state's edges from EdgePos on
+// come from a per-state list, and the cost of a candidate is summed per bit position, because
+// sum over neighbours of dist(t, c) * w^2 = sum over bits b of (the w^2 of the neighbours whose
+// bit b differs from t's).
+void AssignCodesByBits(Store& s) {
+    const int32_t len = s.CodeLen;
+    const int32_t states = s.StateCount;
+    const int32_t edges = s.EdgeCount;
+    const TEdge* order = s.EdgeOrder.raw();
+    std::string* codes = s.StateCodes.raw();
+
+    std::vector<int32_t> code(static_cast<std::size_t>(states) + 1, -1); // -1: blank
+    std::vector<uint8_t> used(std::size_t{1} << len, 0);
+    for (int32_t st = 1; st <= states; ++st) {
+        const std::string& c = codes[st];
+        if (IsBlank(c))
+            continue;
+        int32_t v = 0;
+        for (char ch : c)
+            v = v << 1 | (ch == '1' ? 1 : 0);
+        code[static_cast<std::size_t>(st)] = v;
+        used[static_cast<std::size_t>(v)] = 1;
+    }
+
+    // Positions EdgePos..EdgeCount of EdgeOrder per state, ascending.
+    const int32_t from = s.EdgePos;
+    std::vector<int32_t> start(static_cast<std::size_t>(states) + 2, 0);
+    for (int32_t q = from; q <= edges; ++q) {
+        ++start[static_cast<std::size_t>(order[q].FromState) + 1];
+        if (order[q].ToState != order[q].FromState)
+            ++start[static_cast<std::size_t>(order[q].ToState) + 1];
+    }
+    for (std::size_t v = 1; v < start.size(); ++v)
+        start[v] += start[v - 1];
+    std::vector<int32_t> at(static_cast<std::size_t>(start.back()));
+    std::vector<int32_t> next(start.begin(), start.end() - 1); // first entry not yet passed
+    {
+        std::vector<int32_t> fill = next;
+        for (int32_t q = from; q <= edges; ++q) {
+            at[static_cast<std::size_t>(fill[static_cast<std::size_t>(order[q].FromState)]++)] = q;
+            if (order[q].ToState != order[q].FromState)
+                at[static_cast<std::size_t>(fill[static_cast<std::size_t>(order[q].ToState)]++)] =
+                    q;
+        }
+    }
+
+    struct Neighbour {
+        int32_t state;
+        int32_t code;
+    };
+    std::vector<Neighbour> neighbours;
+    std::vector<int32_t> candidates;
+    std::vector<uint8_t> seen(used.size(), 0);
+    auto bit = [len](int32_t j) { return 1 << (len - j); }; // character j, 1-based
+    auto offer = [&](int32_t t) {
+        if (used[static_cast<std::size_t>(t)] || seen[static_cast<std::size_t>(t)])
+            return;
+        seen[static_cast<std::size_t>(t)] = 1;
+        candidates.push_back(t);
+    };
+
+    int32_t pos = from;
+    int32_t cur = s.CurState;
+    bool met = false;
+    for (;;) {
+        while (pos <= edges) {
+            const TEdge& e = order[pos];
+            if (code[static_cast<std::size_t>(e.FromState)] < 0) {
+                cur = e.FromState;
+                break;
+            }
+            if (code[static_cast<std::size_t>(e.ToState)] < 0) {
+                cur = e.ToState;
+                break;
+            }
+            ++pos;
+        }
+        if (pos > edges)
+            break;
+        met = true;
+        s.CurState = cur;
+        s.EdgePos = pos;
+        int32_t& first = next[static_cast<std::size_t>(cur)];
+        const int32_t end = start[static_cast<std::size_t>(cur) + 1];
+        while (first < end && at[static_cast<std::size_t>(first)] < pos)
+            ++first;
+
+        // Per bit position: the squared weights of coded neighbours with that bit 0 and 1.
+        CostSum zero[MaxTableCodeLen + 1];
+        CostSum one[MaxTableCodeLen + 1];
+        neighbours.clear();
+        for (int32_t i = first; i < end; ++i) {
+            const TEdge& e = order[at[static_cast<std::size_t>(i)]];
+            const int32_t other = e.FromState == cur ? e.ToState : e.FromState;
+            const int32_t c = code[static_cast<std::size_t>(other)];
+            if (c < 0) // the other end is blank, or a self-loop
+                continue;
+            neighbours.push_back({other, c});
+            int64_t w2 = 0;
+            const bool over = __builtin_mul_overflow(e.Weight, e.Weight, &w2);
+            for (int32_t j = 1; j <= len; ++j)
+                (c & bit(j) ? one[j] : zero[j]).add(w2, over);
+        }
+
+        candidates.clear();
+        for (const Neighbour& n : neighbours)
+            for (int32_t j = 1; j <= len; ++j)
+                offer(n.code ^ bit(j));
+        if (candidates.empty())
+            for (const Neighbour& n : neighbours)
+                for (int32_t j = 1; j <= len; ++j)
+                    for (int32_t l = 1; l <= len; ++l)
+                        if (l != j)
+                            offer(n.code ^ bit(j) ^ bit(l));
+        for (int32_t t : candidates)
+            seen[static_cast<std::size_t>(t)] = 0;
+
+        // The blank code differs from every neighbour in every position.
+        auto cost = [&](int32_t t) {
+            CostSum sum;
+            for (int32_t j = 1; j <= len; ++j) {
+                if (t < 0 || (t & bit(j)))
+                    sum.add(zero[j].value, zero[j].over);
+                if (t < 0 || !(t & bit(j)))
+                    sum.add(one[j].value, one[j].over);
+            }
+            if (sum.over)
+                throw RunFailure();
+            return sum.value;
+        };
+        int32_t chosen = candidates.empty() ? -1 : candidates[0];
+        int64_t bestCost = cost(chosen);
+        for (std::size_t i = 1; i < candidates.size(); ++i) {
+            const int64_t c = cost(candidates[i]);
+            if (c < bestCost) {
+                bestCost = c;
+                chosen = candidates[i];
+            }
+        }
+
+        s.TotalCost = CheckedAdd(s.TotalCost, bestCost);
+        if (chosen >= 0) {
+            code[static_cast<std::size_t>(cur)] = chosen;
+            used[static_cast<std::size_t>(chosen)] = 1;
+            std::string& text = codes[cur];
+            text.resize(static_cast<std::size_t>(len));
+            for (int32_t j = 1; j <= len; ++j)
+                text[static_cast<std::size_t>(j) - 1] = chosen & bit(j) ? '1' : '0';
+        }
+        ++pos;
+    }
+    s.EdgePos = pos;
+    if (!met)
+        return;
+
+    // Leave the working lists of the last state coded, as the plain loop does.
+    s.StateEdgeCount = 0;
+    for (int32_t i = next[static_cast<std::size_t>(cur)];
+         i < start[static_cast<std::size_t>(cur) + 1]; ++i)
+        s.StateEdges.raw()[++s.StateEdgeCount] = order[at[static_cast<std::size_t>(i)]];
+    auto text = [len, &bit](int32_t c) {
+        std::string t(static_cast<std::size_t>(len), '_');
+        for (int32_t j = 1; j <= len && c >= 0; ++j)
+            t[static_cast<std::size_t>(j) - 1] = c & bit(j) ? '1' : '0';
+        return t;
+    };
+    s.NeighbourCount = 0;
+    for (const Neighbour& n : neighbours)
+        s.Neighbours.raw()[++s.NeighbourCount] = TNeighbour{n.state, text(n.code)};
+    const std::string blank = BlankCode(len);
+    s.Candidates.fill(blank);
+    s.CandidateCount = static_cast<int32_t>(candidates.size());
+    for (int32_t i = 1; i <= std::min(s.CandidateCount, MaxCandidates); ++i)
+        s.Candidates.raw()[i] = text(candidates[static_cast<std::size_t>(i) - 1]);
+}
+
+} // namespace
+
+void AssignCodes(Store& s) {
+    const int32_t len = s.CodeLen;
+    if (len < 1)
+        throw RunFailure();
+    // The integer loop needs every state it meets in 1..StateCount and every code it reads to
+    // be blank or len characters 0/1; anything else takes the plain loop.
+    bool bits = len <= MaxTableCodeLen && s.StateCount >= 1 && s.StateCount <= MaxRows &&
+                s.EdgePos >= 1 && s.EdgeCount <= MaxRows;
+    for (int32_t q = std::max(s.EdgePos, 1); bits && q <= s.EdgeCount; ++q) {
+        const TEdge& e = s.EdgeOrder.raw()[q];
+        bits = e.FromState >= 1 && e.FromState <= s.StateCount && e.ToState >= 1 &&
+               e.ToState <= s.StateCount;
+    }
+    for (int32_t st = 1; bits && st <= s.StateCount; ++st) {
+        const std::string& c = s.StateCodes.raw()[st];
+        bits = IsBlank(c) ||
+               (c.size() == static_cast<std::size_t>(len) &&
+                std::all_of(c.begin(), c.end(), [](char ch) { return ch == '0' || ch == '1'; }));
+    }
+    if (bits)
+        AssignCodesByBits(s);
+    else
+        AssignCodesByStrings(s);
+}
+
+int64_t CodeCost(const Store& s, const std::string& code) {
+    int64_t sum = 0;
+    for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
+        const TEdge& e = s.StateEdges[k];
+        int64_t d = 0;
+        if (e.ToState == s.CurState && !IsBlank(s.StateCodes[e.FromState]))
+            d += Distance(code, s.StateCodes[e.FromState], s.CodeLen);
+        if (e.FromState == s.CurState && !IsBlank(s.StateCodes[e.ToState]))
+            d += Distance(code, s.StateCodes[e.ToState], s.CodeLen);
+        sum = CheckedAdd(sum, CheckedMul(CheckedMul(d, e.Weight), e.Weight));
+    }
+    return sum;
 }
 
 double RoundQuality(int64_t totalCost, int64_t weightSum) {
