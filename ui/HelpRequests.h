@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 class QWidget;
 
@@ -16,4 +17,6 @@ public:
     virtual void showPopup(QWidget* from, int context, QPoint globalPos) = 0;
     // Opens the contents of the help file.
     virtual void showContents(QWidget* from) = 0;
+    // The file every later request reads; set once at start-up by the start window.
+    virtual void setHelpFile(const QString& path) { (void)path; }
 };

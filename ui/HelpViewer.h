@@ -1,0 +1,73 @@
+// The program's help: a window of its own that shows one topic of the help file at a time,
+// pop-up topics, and the key filter that turns F1 into a request for the focused window's
+// topic.
+#pragma once
+
+#include "HelpRequests.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QFrame>
+#include <QTextBrowser>
+class QUrl;
+class QWidget;
+
+class HelpViewer : public QObject, public HelpRequests {
+    Q_OBJECT
+
+public:
+    explicit HelpViewer(QObject* parent = nullptr);
+    ~HelpViewer() override;
+
+    // Set once at start-up; every request reads this file.
+    void setHelpFile(const QString& path) override { helpFile_ = path; }
+    QString helpFile() const { return helpFile_; }
+
+    void showTopic(QWidget* from, int context) override;
+    void showPopup(QWidget* from, int context, QPoint globalPos) override;
+    void showContents(QWidget* from) override;
+
+    // The help window and the last pop-up, when they exist (for tests and start-up).
+    QWidget* window() const { return window_; }
+    QTextBrowser* browser() const { return browser_; }
+    QFrame* popup() const { return popup_; }
+    // The topic the help window shows: a context number or "contents".
+    QString currentTopic() const { return current_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Page {
+        QString title;
+        QString html;
+    };
+    Page page(const QString& topic) const;
+    void open(QWidget* from, const QString& topic);
+    void display(const QString& topic);
+    void follow(const QUrl& url);
+    void ensureWindow(QWidget* parent);
+
+    QString helpFile_;
+    QString current_;
+    QPointer<QWidget> window_;
+    QPointer<QTextBrowser> browser_;
+    QPointer<QFrame> popup_;
+    QPointer<QWidget> watchedParent_;
+};
+
+// Installed on the application: F1 asks for the context of the focused control, or of the
+// nearest enclosing widget that has one, as a pop-up where that window asks for pop-ups.
+class HelpKeyFilter : public QObject {
+public:
+    explicit HelpKeyFilter(HelpRequests& help, QObject* parent = nullptr)
+        : QObject(parent), help_(help) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    HelpRequests& help_;
+};

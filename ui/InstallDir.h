@@ -1,0 +1,12 @@
+// Where the program was installed, as the installation recorded it, and the help file
+// found there.
+#pragma once
+
+#include <QString>
+
+// The recorded installation directory; empty when there is no record, no value, or a value
+// that is not a string. Only read: nothing is ever created.
+QString ReadInstallDir();
+
+// The help file below an installation directory, appended unchanged and not checked.
+QString HelpFileIn(const QString& installDir);

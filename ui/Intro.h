@@ -1,0 +1,37 @@
+// The start window: the course's title, the way into the program and the way out.
+#pragma once
+
+#include "Services.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm2(Services& services, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // The window OK opens; start-up sets it once the main window exists.
+    void setMainWindow(QDialog* mainWindow) { mainWindow_ = mainWindow; }
+
+public slots:
+    void Button1Click();
+    void LbCancelClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+
+    std::unique_ptr<Ui::TForm2> ui;
+    Services& services_;
+    QDialog* mainWindow_ = nullptr;
+};

@@ -1,0 +1,109 @@
+#include "Out_U.h"
+
+#include "Picture.h"
+#include "ResultFile.h"
+#include "ui_Out_U.h"
+
+#include <QDir>
+#include <QTextBlock>
+
+namespace {
+
+void setColours(QWidget* w, const QColor& text, const QColor& base) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::WindowText, text);
+    if (base.isValid()) {
+        p.setColor(QPalette::Base, base);
+        p.setColor(QPalette::Window, base);
+    }
+    w->setPalette(p);
+}
+
+QFont bold(QFont f, int pixels = 0) {
+    f.setBold(true);
+    if (pixels > 0)
+        f.setPixelSize(pixels);
+    return f;
+}
+
+} // namespace
+
+TOut_form::TOut_form(Services& services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowContextHelpButtonHint),
+      ui(std::make_unique<Ui::TOut_form>()), services_(services) {
+    ui->setupUi(this);
+    setFixedSize(217, 385);
+    setProperty("helpContext", 41);
+    setProperty("helpPopup", true);
+    setWindowIcon(QIcon(QStringLiteral(":/part2/tcoder.svg")));
+
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+    setAutoFillBackground(true);
+    setPicture(ui->Image1, QStringLiteral(":/part2/out-bg.svg"));
+
+    const QColor silver(0xc0, 0xc0, 0xc0);
+    ui->Label1->setFont(bold(ui->Label1->font(), 16));
+    setColours(ui->Label1, silver, {});
+    ui->Label2->setFont(bold(ui->Label2->font()));
+    setColours(ui->Label2, silver, {});
+    // White on the window's own black, so the figures stand out on the dark picture.
+    setColours(ui->Memo1, Qt::white, Qt::black);
+    setColours(ui->K1, Qt::white, Qt::black);
+
+    for (QPushButton* b : {ui->BBSave, ui->BBClose}) {
+        b->setFont(bold(b->font()));
+        // The picture stands right of the caption.
+        b->setLayoutDirection(Qt::RightToLeft);
+    }
+    ui->BBSave->setIcon(glyph(QStringLiteral("save")));
+    ui->BBClose->setIcon(glyph(QStringLiteral("close")));
+    ui->SBHelp->setIcon(glyph(QStringLiteral("help")));
+    ui->SBHelp->setAutoRaise(true);
+
+    connect(ui->BBSave, &QPushButton::clicked, this, &TOut_form::Button2Click);
+    connect(ui->BBClose, &QPushButton::clicked, this, &TOut_form::Button1Click);
+    connect(ui->SBHelp, &QToolButton::clicked, this, &TOut_form::SBHelpClick);
+}
+
+TOut_form::~TOut_form() = default;
+
+void TOut_form::showCodes(const QStringList& lines, const QString& qualityText) {
+    ui->Memo1->clear();
+    for (const QString& line : lines)
+        ui->Memo1->appendPlainText(line);
+    ui->K1->setText(qualityText);
+}
+
+QStringList TOut_form::codeLines() const {
+    QStringList lines;
+    const QTextDocument* doc = ui->Memo1->document();
+    if (doc->isEmpty())
+        return lines;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+void TOut_form::Button1Click() {
+    close();
+}
+
+void TOut_form::Button2Click() {
+    const FileDialogSpec spec{QStringLiteral("sdSavRes"),
+                              QStringLiteral("Файлы ррезультатов *.txt (*.txt)"),
+                              QStringLiteral("txt"), QDir::currentPath()};
+    const auto path = services_.chooser.saveFile(this, spec);
+    if (!path)
+        return;
+    BoxMessageSink sink(services_.boxes, this);
+    tcoder::WriteResultFile(*path, ui->K1->text(), codeLines(), sink);
+}
+
+void TOut_form::SBHelpClick() {
+    services_.help.showTopic(this, 41);
+}

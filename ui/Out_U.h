@@ -1,0 +1,34 @@
+// The result window: the code of every state, the coding quality, and saving them.
+#pragma once
+
+#include "Services.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class TOut_form;
+}
+
+class TOut_form : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TOut_form(Services& services, QWidget* parent = nullptr);
+    ~TOut_form() override;
+
+    // Replaces the list by the lines and the quality field by the text.
+    void showCodes(const QStringList& lines, const QString& qualityText);
+    // The list's lines as they are shown.
+    QStringList codeLines() const;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void SBHelpClick();
+
+private:
+    std::unique_ptr<Ui::TOut_form> ui;
+    Services& services_;
+};

@@ -1,0 +1,23 @@
+#include "Picture.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+void setPicture(QLabel* label, const QString& resource) {
+    QSvgRenderer renderer(resource);
+    const qreal ratio = label->devicePixelRatioF();
+    QPixmap pixmap(label->size() * ratio);
+    pixmap.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    label->setPixmap(pixmap);
+}
+
+QIcon glyph(const QString& name) {
+    return QIcon(QStringLiteral(":/part2/%1.svg").arg(name));
+}

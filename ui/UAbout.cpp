@@ -1,0 +1,54 @@
+#include "UAbout.h"
+
+#include "Picture.h"
+#include "ui_UAbout.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+TF_Creators::TF_Creators(Services&, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TF_Creators>()) {
+    ui->setupUi(this);
+    setFixedSize(298, 247);
+    setProperty("helpContext", 12);
+
+    setPicture(ui->Image1, QStringLiteral(":/part2/about-bg.svg"));
+    setPicture(ui->ImgAuthor1, QStringLiteral(":/part2/author1.svg"));
+    setPicture(ui->ImgAuthor2, QStringLiteral(":/part2/author2.svg"));
+    setPicture(ui->Image3, QStringLiteral(":/part2/plaque1.svg"));
+    setPicture(ui->Image4, QStringLiteral(":/part2/plaque2.svg"));
+    setPicture(ui->Image2, QStringLiteral(":/part2/bravo.svg"));
+    ui->Image2->setAttribute(Qt::WA_TranslucentBackground);
+    ui->Image2->installEventFilter(this);
+}
+
+TF_Creators::~TF_Creators() = default;
+
+void TF_Creators::Image2Click() {
+    close();
+}
+
+void TF_Creators::showEvent(QShowEvent* event) {
+    if (QScreen* screen =
+            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
+bool TF_Creators::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->Image2 && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            ui->Image2->rect().contains(mouse->position().toPoint())) {
+            Image2Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,29 @@
+// The authors window, opened from the main window's help menu.
+#pragma once
+
+#include "Services.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TF_Creators;
+}
+
+class TF_Creators : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TF_Creators(Services& services, QWidget* parent = nullptr);
+    ~TF_Creators() override;
+
+public slots:
+    void Image2Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TF_Creators> ui;
+};
