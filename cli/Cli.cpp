@@ -89,6 +89,10 @@ public:
     void error(const QString& text, int) override { say(text.toStdString()); }
     void say(const std::string& text) {
         err_ << prefix_ << ": " << text << '\n';
+        remember(text);
+    }
+    // For a message already told in a form of its own.
+    void remember(const std::string& text) {
         if (!first_)
             first_ = text;
     }
@@ -173,8 +177,10 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
     } catch (const Kiss2Error& e) {
         if (e.line() == 0)
             sink.say(ReadFailedText);
-        else
-            sink.say(std::to_string(e.line()) + ": " + e.what());
+        else {
+            err << file << ':' << e.line() << ": " << e.what() << '\n';
+            sink.remember("line " + std::to_string(e.line()) + ": " + e.what());
+        }
         return false;
     }
     for (const Kiss2Note& n : m.notes)

@@ -1,0 +1,327 @@
+#include "CliTestSupport.h"
+
+#include <QProcess>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace tcoder::cli::test {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::vector<TTransition> PathRows{{1, 2, 5}, {2, 3, 3}, {3, 4, 1}};
+const std::string PathText = "Результирующая таблица для T-триггера\n"
+                             "Качество кодирования: 1,1111\n"
+                             "Состояние 1: 01\n"
+                             "Состояние 2: 00\n"
+                             "Состояние 3: 10\n"
+                             "Состояние 4: 11\n"
+                             "\n\n";
+
+const std::string UncodedMessage =
+    "Произошла   ошибка   кодирования   и  одно (или несколько) \n"
+    "состояний не были закодированы. Проверьте правильность \n"
+    "входных данных. Если данные верны то сохраните результаты\n"
+    "работы        программы       для      последующего    анализа.";
+
+const std::string SmallMachine = ".i 1\n.o 1\n.s 3\n"
+                                 "0 idle busy 1\n"
+                                 "1 idle idle 0\n"
+                                 "0 busy done 1\n"
+                                 "1 done idle 0\n";
+
+TEST(Encode, PrintsWhatTheResultFileHolds) {
+    TempFolder dir;
+    const auto f = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const ToolRun r = RunTool({"encode", f});
+    EXPECT_EQ(r.status, ExitCoded);
+    EXPECT_EQ(r.out, PathText);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(RunTool({"encode", f}, ".").out.find(": 1.1111\n"), std::string::npos);
+}
+
+TEST(Encode, JsonHoldsTheFirstRunFigures) {
+    TempFolder dir;
+    const auto f = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const ToolRun r = RunTool({"encode", "--json", f});
+    ASSERT_EQ(r.json().size(), 1u);
+    const Json j = r.json()[0];
+    EXPECT_EQ(j["file"], f);
+    EXPECT_EQ(j["status"], "coded");
+    EXPECT_TRUE(j["message"].is_null());
+    EXPECT_EQ(j["code_length"], 2);
+    EXPECT_EQ(j["states"], Json::parse(R"([{"number":1,"name":null,"code":"01"},
+        {"number":2,"name":null,"code":"00"},{"number":3,"name":null,"code":"10"},
+        {"number":4,"name":null,"code":"11"}])"));
+    EXPECT_EQ(j["total_cost"], 10);
+    EXPECT_EQ(j["weight_sum"], 9); // 5 + 3 + 1 + 0: a slot without edge counts 0 at first
+    EXPECT_NEAR(j["quality"].get<double>(), 10.0 / 9.0, 1e-11);
+    EXPECT_EQ(j["quality_text"], "1,1111");
+    EXPECT_FALSE(j.contains("compare"));
+}
+
+TEST(Encode, EveryFileRunsAsInAFreshProgram) {
+    // In one program a second run of this table fails (its quality denominator falls to 0);
+    // each file here must get the first-run result.
+    TempFolder dir;
+    const auto a = dir.put("a.prs", TableBytes(1, 2, {{1, 2, 1}}));
+    const auto b = dir.put("b.prs", TableBytes(1, 2, {{1, 2, 1}}));
+    const ToolRun r = RunTool({"encode", "--json", a, b, a});
+    EXPECT_EQ(r.status, ExitCoded);
+    const auto js = r.json();
+    ASSERT_EQ(js.size(), 3u);
+    for (const Json& j : js) {
+        EXPECT_EQ(j["status"], "coded");
+        EXPECT_EQ(j["quality_text"], "0");
+        EXPECT_EQ(j["states"][0]["code"], "1");
+        EXPECT_EQ(j["states"][1]["code"], "0");
+    }
+}
+
+struct StatusCase {
+    const char* name;
+    QByteArray bytes; // empty: the file does not exist
+    const char* extension;
+    const char* status;
+    int exit;
+    std::string message; // whole message, or for KISS2 its beginning
+    std::string errHas;  // on stderr after the file name
+};
+
+class EncodeStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(EncodeStatus, StatusExitAndMessage) {
+    const StatusCase& c = GetParam();
+    TempFolder dir;
+    const std::string name = std::string(c.name) + c.extension;
+    const std::string f = c.bytes.isEmpty() ? dir.path(name) : dir.put(name, c.bytes);
+    const ToolRun r = RunTool({"encode", "--json", f});
+    EXPECT_EQ(r.status, c.exit);
+    ASSERT_EQ(r.json().size(), 1u);
+    const Json j = r.json()[0];
+    EXPECT_EQ(j["status"], c.status);
+    if (c.message.empty()) {
+        EXPECT_TRUE(j["message"].is_null());
+        EXPECT_EQ(r.err, "");
+        return;
+    }
+    ASSERT_TRUE(j["message"].is_string());
+    EXPECT_EQ(j["message"].get<std::string>().substr(0, c.message.size()), c.message);
+    EXPECT_NE(r.err.find(f + c.errHas), std::string::npos) << r.err;
+    const bool ran = std::string(c.status) == "coded" || std::string(c.status) == "uncoded";
+    EXPECT_EQ(j["quality_text"].is_string(), ran);
+    EXPECT_EQ(j["states"].empty(), !ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodeStatus,
+    testing::Values(
+        StatusCase{"path", TableBytes(3, 4, PathRows), ".prs", "coded", 0, "", ""},
+        StatusCase{"gap", TableBytes(2, 4, {{1, 2, 1}, {2, 4, 1}}), ".prs", "uncoded", 3,
+                   UncodedMessage, ": работы        программы       для      последующего"},
+        StatusCase{"apart", TableBytes(2, 4, {{1, 2, 1}, {3, 4, 1}}), ".prs", "run-failure", 2,
+                   "Ошибка в наборе данных", std::string(": ") + "Ошибка в наборе данных"},
+        StatusCase{"zero", TableBytes(1, 2, {{0, 1, 1}}), ".prs", "run-failure", 2,
+                   "Ошибка в наборе данных", std::string(": ") + "Ошибка в наборе данных"},
+        StatusCase{"empty", TableBytes(0, 0, {}), ".prs", "run-failure", 2,
+                   "Ошибка в наборе данных", std::string(": ") + "Ошибка в наборе данных"},
+        StatusCase{"short", TableBytes(5, 3, PathRows), ".prs", "file-error", 2,
+                   "Ошибка чтения из файла ", std::string(": ") + "Ошибка чтения из файла "},
+        StatusCase{"missing", QByteArray(), ".prs", "file-error", 2, "Ошибка открытия файла ",
+                   std::string(": ") + "Ошибка открытия файла "},
+        StatusCase{"machine", QByteArray::fromStdString(SmallMachine), ".kiss2", "coded", 0, "",
+                   ""},
+        StatusCase{"broken", QByteArray(".i 1\n.o 1\n0 a b 1 1\n"), ".kiss2", "file-error", 2,
+                   "line 3: ", ":3: a transition row needs 4 fields"},
+        StatusCase{"absent", QByteArray(), ".kiss2", "file-error", 2, "Ошибка открытия файла ",
+                   std::string(": ") + "Ошибка открытия файла "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Encode, ExitStatusIsTheWorstOfAllFiles) {
+    TempFolder dir;
+    const auto ok = dir.put("ok.prs", TableBytes(3, 4, PathRows));
+    const auto gap = dir.put("gap.prs", TableBytes(2, 4, {{1, 2, 1}, {2, 4, 1}}));
+    const auto bad = dir.put("bad.prs", TableBytes(2, 4, {{1, 2, 1}, {3, 4, 1}}));
+    EXPECT_EQ(RunTool({"encode", ok, gap, ok}).status, ExitUncoded);
+    EXPECT_EQ(RunTool({"encode", gap, bad, ok}).status, ExitFileOrRunFailure);
+    const ToolRun r = RunTool({"encode", ok, gap});
+    EXPECT_NE(r.out.find("==> " + ok + " <==\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Состояние 3: __\n"), std::string::npos); // shown as it is
+}
+
+TEST(Encode, MachineStatesShowTheirNames) {
+    TempFolder dir;
+    const auto f = dir.put("m.kiss2", SmallMachine);
+    const ToolRun r = RunTool({"encode", f});
+    EXPECT_NE(r.out.find("Состояние 1 (idle): "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Состояние 3 (done): "), std::string::npos) << r.out;
+    const Json j = RunTool({"encode", "--json", f}).json().at(0);
+    EXPECT_EQ(j["states"][1]["name"], "busy");
+}
+
+QByteArray Cp1251(const std::string& utf8) {
+    QStringEncoder enc("windows-1251");
+    return enc.encode(QString::fromStdString(utf8));
+}
+
+TEST(Encode, OutWritesTheResultFileOfTheResultWindow) {
+    TempFolder dir;
+    const auto f = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const auto target = dir.path("result.txt");
+    dir.put("result.txt", std::string("an older file"));
+    const ToolRun r = RunTool({"encode", "--out", target, f});
+    EXPECT_EQ(r.status, ExitCoded);
+    EXPECT_EQ(FileBytes(target), Cp1251("Результирующая таблица для T-триггера\r\n"
+                                        "Качество кодирования: 1,1111\r\n"
+                                        "Состояние 1: 01\r\nСостояние 2: 00\r\n"
+                                        "Состояние 3: 10\r\nСостояние 4: 11\r\n\r\n\r\n"));
+    // Names are the tool's addition: the file holds what the window would save.
+    const auto m = dir.put("m.kiss2", SmallMachine);
+    RunTool({"encode", "--out=" + target, m});
+    EXPECT_FALSE(FileBytes(target).contains("idle"));
+}
+
+TEST(Encode, OutDirWritesOneFilePerInput) {
+    TempFolder dir;
+    const auto a = dir.put("a.prs", TableBytes(3, 4, PathRows));
+    const auto b = dir.put("b.kiss2", SmallMachine);
+    const auto bad = dir.put("bad.prs", TableBytes(2, 4, {{1, 2, 1}, {3, 4, 1}}));
+    const auto out = dir.path("out/sub");
+    const ToolRun r = RunTool({"encode", "--out-dir", out, a, bad, b});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_TRUE(FileBytes(out + "/a.txt").startsWith(Cp1251("Результирующая")));
+    EXPECT_TRUE(FileBytes(out + "/b.txt").startsWith(Cp1251("Результирующая")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out + "/bad.txt")));
+
+    // Two inputs that would land on one output name are refused before anything runs.
+    const auto a2 = dir.put("other/a.kiss2", SmallMachine);
+    const ToolRun clash = RunTool({"encode", "--out-dir", out, a, a2});
+    EXPECT_EQ(clash.status, ExitUsage);
+    EXPECT_EQ(clash.out, "");
+}
+
+TEST(Encode, WriteFailureIsAFileError) {
+    TempFolder dir;
+    const auto f = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const auto target = dir.path("no-such-folder/result.txt");
+    const ToolRun r = RunTool({"encode", "--json", "--out", target, f});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    const Json j = r.json().at(0);
+    EXPECT_EQ(j["status"], "file-error");
+    EXPECT_EQ(j["message"], "Ошибка создания файла ");
+    EXPECT_EQ(j["quality_text"], "1,1111"); // the result itself was computed
+    EXPECT_NE(r.err.find(target + ": Ошибка создания файла "), std::string::npos);
+}
+
+TEST(Compare, GreedyBinaryAndBest) {
+    TempFolder dir;
+    // Greedy 01 00 10 11: 5 + 3 + 1. Binary 00 01 10 11: 5 + 3*2 + 1. A path fits the square.
+    const auto path = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const auto gap = dir.put("gap.prs", TableBytes(2, 4, {{1, 2, 1}, {2, 4, 1}}));
+    const auto bad = dir.put("bad.prs", TableBytes(2, 4, {{1, 2, 1}, {3, 4, 1}}));
+    const auto js = RunTool({"encode", "--json", "--compare", path, gap, bad}).json();
+    ASSERT_EQ(js.size(), 3u);
+    EXPECT_EQ(js[0]["compare"],
+              Json::parse(R"({"greedy":9,"binary":12,"best":9,"best_is_optimal":true})"));
+    EXPECT_TRUE(js[1]["compare"]["greedy"].is_null());
+    EXPECT_EQ(js[1]["compare"]["best"], 2);
+    EXPECT_TRUE(js[2]["compare"].is_null());
+
+    const ToolRun text = RunTool({"encode", "--compare", "--budget", "0.5", path, gap});
+    EXPECT_NE(text.out.find("  greedy  9\n  binary  12\n  best    9 (optimal)\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  greedy  n/a\n"), std::string::npos);
+}
+
+TEST(Import, WritesTheTableAndPrintsTheNames) {
+    TempFolder dir;
+    const auto m = dir.put("m.kiss2", SmallMachine);
+    const auto t = dir.path("m.prs");
+    const ToolRun r = RunTool({"import", m, "-o", t});
+    EXPECT_EQ(r.status, ExitCoded);
+    EXPECT_EQ(r.out, "1 idle\n2 busy\n3 done\n");
+    EXPECT_EQ(FileBytes(t), TableBytes(4, 3, {{1, 2, 1}, {1, 1, 1}, {2, 3, 1}, {3, 1, 1}}));
+    // The imported table codes exactly as the machine does.
+    const Json fromTable = RunTool({"encode", "--json", t}).json().at(0);
+    const Json fromMachine = RunTool({"encode", "--json", m}).json().at(0);
+    EXPECT_EQ(fromTable["quality_text"], fromMachine["quality_text"]);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(fromTable["states"][i]["code"], fromMachine["states"][i]["code"]);
+}
+
+TEST(Import, InvalidMachineWritesNothing) {
+    TempFolder dir;
+    std::string big = ".i 1\n.o 1\n";
+    for (int i = 1; i <= 40; ++i)
+        big += "0 s" + std::to_string(i) + " s" + std::to_string(i % 40 + 1) + " 1\n";
+    const auto m = dir.put("big.kiss2", big);
+    const auto t = dir.path("big.prs");
+    const ToolRun r = RunTool({"import", m, "--out", t});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_NE(r.err.find(m + ":34: more than 32 states"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(t)));
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, BadUsageExits64WithTheUsageText) {
+    const ToolRun r = RunTool(GetParam().args);
+    EXPECT_EQ(r.status, ExitUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Usage,
+    testing::Values(UsageCase{{}, "no command"}, UsageCase{{"decode", "x"}, "unknown command"},
+                    UsageCase{{"encode"}, "at least one FILE"},
+                    UsageCase{{"encode", "--fast", "x.prs"}, "unknown option --fast"},
+                    UsageCase{{"encode", "--out", "o.txt", "a.prs", "b.prs"}, "one FILE"},
+                    UsageCase{{"encode", "--out", "o", "--out-dir", "d", "a.prs"}, "together"},
+                    UsageCase{{"encode", "--budget", "soon", "a.prs"}, "--budget"},
+                    UsageCase{{"encode", "--budget=-1", "a.prs"}, "--budget"},
+                    UsageCase{{"encode", "a.prs", "--budget"}, "needs a value"},
+                    UsageCase{{"import", "m.kiss2"}, "-o"},
+                    UsageCase{{"import", "a.kiss2", "b.kiss2", "-o", "t.prs"}, "one KISS2"}));
+
+TEST(Usage, HelpAndVersion) {
+    const ToolRun help = RunTool({"encode", "--help"});
+    EXPECT_EQ(help.status, ExitCoded);
+    EXPECT_EQ(help.out.rfind("Usage:", 0), 0u);
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.status, ExitCoded);
+    EXPECT_EQ(version.out.rfind("tcoder-cli ", 0), 0u);
+    // After "--" everything is a file name, even "--help".
+    EXPECT_EQ(RunTool({"encode", "--", "--help"}).status, ExitFileOrRunFailure);
+}
+
+TEST(Program, QualityUsesTheUsersDecimalSeparator) {
+    TempFolder dir;
+    const auto f = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    for (const auto& [locale, quality] :
+         {std::pair{"ru_RU.UTF-8", "1,1111"}, std::pair{"en_US.UTF-8", "1.1111"}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("LANGUAGE");
+        env.insert("LC_ALL", locale);
+        p.setProcessEnvironment(env);
+        p.start(TCODER_CLI_PATH, {"encode", QString::fromStdString(f)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardOutput().contains(QByteArray("Качество кодирования: ") +
+                                                       quality + "\n"))
+            << locale;
+    }
+}
+
+} // namespace
+} // namespace tcoder::cli::test

@@ -1,0 +1,137 @@
+#include "Kiss2.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tcoder {
+inline void PrintTo(const TTransition& t, std::ostream* os) {
+    *os << '(' << t.FromState << ',' << t.ToState << ',' << t.Weight << ')';
+}
+} // namespace tcoder
+
+namespace tcoder::cli {
+namespace {
+
+Kiss2Machine Parse(const std::string& text) {
+    std::istringstream in(text);
+    return ParseKiss2(in);
+}
+
+TEST(Kiss2, NumbersStatesAndCountsRowsPerDirectedPair) {
+    const auto m = Parse("# a comment line\r\n"
+                         ".i 1 \r\n"
+                         ".o 1\t\n"
+                         ".s 3\n"
+                         ".r b\n"
+                         "0 a b 1   # trailing comment\n"
+                         "1 a b 0\n"
+                         "- b a 1\n"
+                         "0 c c 1\n"
+                         "1 a c -\n"
+                         "0 b a 0\n"
+                         ".e\n"
+                         "this is after the end and is not read\n");
+    EXPECT_EQ(m.names, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(m.rows, (std::vector<TTransition>{{2, 1, 2}, {1, 2, 2}, {3, 3, 1}, {2, 3, 1}}));
+    EXPECT_TRUE(m.notes.empty());
+}
+
+TEST(Kiss2, UnspecifiedStates) {
+    // "*" as next state leaves the row out; as present state it stands for every state,
+    // including states first named further down.
+    const auto m = Parse(".i 1\n.o 1\n"
+                         "1 * x 0\n"
+                         "0 x y 1\n"
+                         "1 y ANY 0\n"
+                         "0 z x 1\n");
+    EXPECT_EQ(m.names, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(m.rows, (std::vector<TTransition>{{1, 1, 1}, {2, 1, 1}, {3, 1, 2}, {1, 2, 1}}));
+    ASSERT_EQ(m.notes.size(), 2u);
+    EXPECT_EQ(m.notes[0].line, 3);
+    EXPECT_EQ(m.notes[1].line, 5);
+    EXPECT_NE(m.notes[1].text.find("skipped"), std::string::npos);
+}
+
+TEST(Kiss2, NoInputsOrOutputsMeansNoCubeField) {
+    const auto m = Parse(".i 0\n.o 0\na b\nb a\n.end_kiss\n");
+    EXPECT_EQ(m.rows, (std::vector<TTransition>{{1, 2, 1}, {2, 1, 1}}));
+}
+
+TEST(Kiss2, HeaderCountsThatDisagreeAreNotedAtTheirLine) {
+    const auto m = Parse(".i 1\n.o 1\n.p 5\n.s 4\n0 a b 1\n");
+    ASSERT_EQ(m.notes.size(), 2u);
+    EXPECT_EQ(m.notes[0].line, 3);
+    EXPECT_EQ(m.notes[1].line, 4);
+}
+
+std::string ManyStates(int n) {
+    std::string t = ".i 1\n.o 1\n";
+    for (int i = 1; i <= n; ++i)
+        t += "0 s" + std::to_string(i) + " s" + std::to_string(i % n + 1) + " 1\n";
+    return t;
+}
+
+TEST(Kiss2, ThirtyTwoStatesAreTheLimit) {
+    EXPECT_EQ(Parse(ManyStates(32)).names.size(), 32u);
+    try {
+        Parse(ManyStates(33));
+        FAIL() << "33 states accepted";
+    } catch (const Kiss2Error& e) {
+        EXPECT_EQ(e.line(), 2 + 32); // s33 is first named in row 32 (s32 -> s33)
+        EXPECT_NE(std::string(e.what()).find("32 states"), std::string::npos);
+    }
+}
+
+TEST(Kiss2, ThousandDistinctTransitionsAreTheLimit) {
+    // 32 states, all 1024 ordered pairs: the 1001st pair does not fit a table.
+    std::string t = ".i 1\n.o 1\n";
+    for (int a = 1; a <= 32; ++a)
+        for (int b = 1; b <= 32; ++b)
+            t += "0 s" + std::to_string(a) + " s" + std::to_string(b) + " 1\n";
+    try {
+        Parse(t);
+        FAIL() << "more than 1000 transitions accepted";
+    } catch (const Kiss2Error& e) {
+        EXPECT_EQ(e.line(), 2 + 1001);
+    }
+}
+
+struct BadCase {
+    const char* text;
+    int line;
+    const char* says;
+};
+
+class Kiss2Invalid : public testing::TestWithParam<BadCase> {};
+
+TEST_P(Kiss2Invalid, NamesTheLine) {
+    const BadCase& c = GetParam();
+    try {
+        Parse(c.text);
+        FAIL() << "accepted: " << c.text;
+    } catch (const Kiss2Error& e) {
+        EXPECT_EQ(e.line(), c.line) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Kiss2Invalid,
+    testing::Values(BadCase{".i 1\n.o 1\n.type fr\n0 a b 1\n", 3, "unknown header line .type"},
+                    BadCase{".i x\n", 1, "non-negative number"},
+                    BadCase{".i 1 2\n", 1, "one number"},
+                    BadCase{".i -1\n", 1, "non-negative number"},
+                    BadCase{".i 1\n.i 1\n", 2, "second .i"},
+                    BadCase{".i 1\n0 a b 1\n", 2, "before the .i and .o"},
+                    BadCase{".i 1\n.o 1\n0 a b\n", 3, "needs 4 fields"},
+                    BadCase{".i 2\n.o 1\n\n0 a b 1\n", 4, "input \"0\" has 1 bits"},
+                    BadCase{".i 1\n.o 2\n0 a b 1x\n", 3, "other than 0, 1 and -"},
+                    BadCase{".i 1\n.o 1\n0 a b 1\n.s 2\n", 4, "after the first transition"},
+                    BadCase{".i 1\n.o 1\n.r *\n", 3, "reset state"},
+                    BadCase{".i 1\n.o 1\n.e 3\n", 3, ".e takes nothing"},
+                    BadCase{".i 1\n.o 1\n# only a comment\n", 3, "no transitions"},
+                    BadCase{".i 1\n.o 1\n0 a * 1\n", 3, "no transitions"}));
+
+} // namespace
+} // namespace tcoder::cli
