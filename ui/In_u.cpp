@@ -1,0 +1,290 @@
+#include "In_u.h"
+
+#include "Look.h"
+#include "Main.h"
+#include "ui_In_u.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int EditorHelpContext = 22;
+constexpr int SpinCeiling = 32;
+
+// The editor's own thresholds: unlike the engine's rule, every count above 16 gives 5.
+int32_t editorCodeLen(int32_t states) {
+    if (states <= 2)
+        return 1;
+    if (states <= 4)
+        return 2;
+    if (states <= 8)
+        return 3;
+    if (states <= 16)
+        return 4;
+    return 5;
+}
+
+} // namespace
+
+TIn_form::TIn_form(Services& services, QWidget* parent)
+    : QDialog(parent), services_(services), ui(std::make_unique<Ui::TIn_form>()) {
+    // Before the form is built: changing the flags later re-creates the window.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
+    ui->setupUi(this);
+    look::initResources();
+    setFixedSize(380, 307);
+    setWindowIcon(QIcon(QStringLiteral(":/part1/icon.svg")));
+    setProperty("helpContext", EditorHelpContext);
+    setProperty("helpPopup", true);
+    ui->bbHelp->setProperty("helpContext", EditorHelpContext);
+
+    setFont(look::font(look::Face::Sans, 11));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(128, 0, 128));
+    setPalette(pal);
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/part1/editor-back.svg")));
+    for (QLabel* l : {ui->Label7, ui->Label10, ui->Label6, ui->Label9})
+        look::textColour(l, Qt::white);
+    look::textColour(ui->Label8, Qt::black);
+
+    for (QWidget* w : {static_cast<QWidget*>(ui->EdSTR), static_cast<QWidget*>(ui->SGData)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, QColor(128, 0, 128));
+        p.setColor(QPalette::Text, Qt::white);
+        w->setPalette(p);
+    }
+    ui->SGData->setColumnWidth(0, 60);
+    ui->SGData->setColumnWidth(1, 78);
+    ui->SGData->setColumnWidth(2, 73);
+    ui->SGData->setColumnWidth(3, 39);
+
+    look::style(ui->BBClAll, look::font(look::Face::Sans, 11, false, true), Qt::red);
+    ui->BBClAll->setIcon(QIcon(QStringLiteral(":/part1/clear.svg")));
+    ui->BBClAll->setIconSize(QSize(24, 24));
+    const std::pair<QPushButton*, const char*> glyphs[] = {
+        {ui->Prev, ":/part1/prev.svg"},     {ui->Next, ":/part1/next.svg"},
+        {ui->BBAdd, ":/part1/add.svg"},     {ui->BBDel, ":/part1/delete.svg"},
+        {ui->OK, ":/part1/ok.svg"},         {ui->bbHelp, ":/part1/help.svg"},
+        {ui->Cancel, ":/part1/cancel.svg"},
+    };
+    for (const auto& [button, path] : glyphs) {
+        button->setIcon(QIcon(QString::fromLatin1(path)));
+        button->setIconSize(QSize(14, 14));
+    }
+
+    ui->SpinEdit1->setRange(1, 32);
+    ui->SpinEdit2->setRange(1, 32);
+    ui->SpinEdit3->setRange(1, 999999);
+    for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3}) {
+        e->setDecimalSeparator(services_.decimalSeparator);
+        e->SetValue(1);
+    }
+    ui->SGData->setHeader({QStringLiteral("Строка"), QStringLiteral("Нач.сост"),
+                           QStringLiteral("Кон.сост"), QStringLiteral("Вес")});
+    mpClrCells();
+
+    connect(ui->SGData, &Grid::rowChanging, this, &TIn_form::SGDataSelectCell);
+    connect(ui->SpinEdit1, &SpinEdit::changed, this, &TIn_form::SpinEdit1Change);
+    connect(ui->SpinEdit2, &SpinEdit::changed, this, &TIn_form::SpinEdit2Change);
+    connect(ui->SpinEdit3, &SpinEdit::changed, this, &TIn_form::SpinEdit3Change);
+    connect(ui->Next, &QPushButton::clicked, this, &TIn_form::NextClick);
+    connect(ui->Prev, &QPushButton::clicked, this, &TIn_form::PrevClick);
+    connect(ui->BBAdd, &QPushButton::clicked, this, &TIn_form::ADDClick);
+    connect(ui->BBDel, &QPushButton::clicked, this, &TIn_form::DelClick);
+    connect(ui->BBClAll, &QToolButton::clicked, this, &TIn_form::BBClAllClick);
+    connect(ui->OK, &QPushButton::clicked, this, &TIn_form::OKClick);
+    connect(ui->Cancel, &QPushButton::clicked, this, &TIn_form::CancelClick);
+    connect(ui->bbHelp, &QPushButton::clicked, this,
+            [this] { services_.help.showTopic(this, EditorHelpContext); });
+}
+
+TIn_form::~TIn_form() = default;
+
+void TIn_form::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormActivate();
+}
+
+void TIn_form::keyPressEvent(QKeyEvent* event) {
+    // No button of the editor answers to Esc, so it closes nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TIn_form::FormActivate() {
+    tcoder::Store& s = services_.store;
+    ui->SGData->setHeader({QStringLiteral("Строка"), QStringLiteral("Нач.сост"),
+                           QStringLiteral("Кон.сост"), QStringLiteral("Вес")});
+    s.EdCount = s.RowCount;
+    s.CurRow = s.RowCount;
+    ui->BBDel->setEnabled(s.EdCount > 0);
+    mpRefreshStrGr();
+}
+
+void TIn_form::mpClrCells() {
+    ui->SGData->setRowCount(8);
+    for (int r = 1; r <= 7; ++r)
+        for (int c = 0; c < 4; ++c)
+            ui->SGData->setCell(r, c, QString());
+}
+
+void TIn_form::mpRefreshStrGr() {
+    tcoder::Store& s = services_.store;
+    GridReady = false;
+    mpClrCells();
+    ui->EdSTR->setText(QString::number(s.CurRow));
+    const int32_t rows = std::clamp(s.EdCount, 0, tcoder::MaxRows);
+    if (rows > 0)
+        ui->SGData->setRowCount(rows + 1);
+    for (int32_t r = 1; r <= rows; ++r) {
+        const tcoder::TTransition& t = s.WorkTable[r];
+        ui->SGData->setCell(r, 0, QString::number(r));
+        ui->SGData->setCell(r, 1, QString::number(t.FromState));
+        ui->SGData->setCell(r, 2, QString::number(t.ToState));
+        ui->SGData->setCell(r, 3, QString::number(t.Weight));
+    }
+    ui->SGData->setCurrentRow(s.CurRow >= 1 ? s.CurRow : 1);
+    loadRow();
+    updateAdd();
+    GridReady = true;
+}
+
+void TIn_form::mpRfrshLine(int row) {
+    const tcoder::TTransition& t = services_.store.WorkTable[row];
+    ui->SGData->setCell(row, 1, QString::number(t.FromState));
+    ui->SGData->setCell(row, 2, QString::number(t.ToState));
+    ui->SGData->setCell(row, 3, QString::number(t.Weight));
+    ui->SGData->viewport()->update();
+}
+
+void TIn_form::SGDataSelectCell(int targetRow) {
+    tcoder::Store& s = services_.store;
+    if (GridReady && s.CurRow >= 1 && s.CurRow <= tcoder::MaxRows) {
+        tcoder::TTransition& t = s.WorkTable[s.CurRow];
+        t.FromState = ui->SpinEdit1->Value();
+        t.ToState = ui->SpinEdit2->Value();
+        t.Weight = ui->SpinEdit3->Value();
+        mpRfrshLine(s.CurRow);
+    }
+    if (GridReady)
+        s.CurRow = targetRow;
+    loadRow();
+}
+
+void TIn_form::loadRow() {
+    tcoder::Store& s = services_.store;
+    if (s.CurRow >= 1 && s.CurRow <= tcoder::MaxRows) {
+        const tcoder::TTransition t = s.WorkTable[s.CurRow];
+        ui->SpinEdit1->SetValue(t.FromState);
+        ui->SpinEdit2->SetValue(t.ToState);
+        ui->SpinEdit3->SetValue(t.Weight);
+    }
+    ui->Prev->setEnabled(s.CurRow > 1);
+    ui->Next->setEnabled(s.CurRow < s.EdCount);
+    ui->EdSTR->setText(QString::number(s.CurRow));
+}
+
+void TIn_form::updateAdd() {
+    ui->BBAdd->setEnabled(services_.store.EdCount < tcoder::MaxRows);
+}
+
+void TIn_form::SpinEdit1Change() {
+    if (ui->SpinEdit1->Value() > SpinCeiling)
+        ui->SpinEdit1->SetValue(SpinCeiling);
+}
+
+void TIn_form::SpinEdit2Change() {
+    if (ui->SpinEdit2->Value() > SpinCeiling)
+        ui->SpinEdit2->SetValue(SpinCeiling);
+}
+
+void TIn_form::SpinEdit3Change() {
+    if (ui->SpinEdit3->Value() > SpinCeiling)
+        ui->SpinEdit3->SetValue(SpinCeiling);
+}
+
+void TIn_form::NextClick() {
+    ui->SGData->setCurrentRow(ui->SGData->currentRow() + 1);
+    ui->EdSTR->setText(QString::number(services_.store.CurRow));
+}
+
+void TIn_form::PrevClick() {
+    ui->SGData->setCurrentRow(ui->SGData->currentRow() - 1);
+    ui->EdSTR->setText(QString::number(services_.store.CurRow));
+}
+
+void TIn_form::ADDClick() {
+    tcoder::Store& s = services_.store;
+    if (s.EdCount >= tcoder::MaxRows)
+        return; // the table is full; the button is disabled then
+    s.EdCount = std::max(s.EdCount, 0) + 1;
+    s.WorkTable[s.EdCount] = {ui->SpinEdit1->Value(), ui->SpinEdit2->Value(),
+                              ui->SpinEdit3->Value()};
+    s.CurRow = s.EdCount;
+    mpRefreshStrGr();
+    ui->BBDel->setEnabled(true);
+}
+
+void TIn_form::DelClick() {
+    tcoder::Store& s = services_.store;
+    if (s.EdCount < 1)
+        return;
+    for (int32_t i = std::max(s.CurRow, 1); i <= s.EdCount - 1; ++i)
+        s.WorkTable[i] = s.WorkTable[i + 1];
+    s.EdCount -= 1;
+    if (s.CurRow != 1)
+        s.CurRow -= 1;
+    if (s.EdCount == 0)
+        ui->BBDel->setEnabled(false);
+    mpRefreshStrGr();
+}
+
+void TIn_form::BBClAllClick() {
+    if (services_.boxes.show(this, QStringLiteral("Внимание все данные\rиз таблицы будут утеряны"),
+                             MsgIcon::Warning, MbOk | MbCancel, 0) != MbOk)
+        return;
+    tcoder::Store& s = services_.store;
+    s.EdCount = 0;
+    ui->BBDel->setEnabled(false);
+    ui->Prev->setEnabled(false);
+    ui->Next->setEnabled(false);
+    s.CurRow = 0;
+    mpRefreshStrGr();
+}
+
+void TIn_form::OKClick() {
+    tcoder::Store& s = services_.store;
+    const int32_t rows = std::clamp(s.EdCount, 0, tcoder::MaxRows);
+    int32_t states = INT32_MIN;
+    QStringList lines;
+    for (int32_t r = 1; r <= rows; ++r) {
+        const tcoder::TTransition& t = s.WorkTable[r];
+        s.Table[r] = t;
+        states = std::max({states, t.FromState, t.ToState});
+        lines << QStringLiteral("%1      %2      %3").arg(t.FromState).arg(t.ToState).arg(t.Weight);
+    }
+    s.RowCount = rows;
+    s.StateCount = states;
+    s.CodeLen = editorCodeLen(states);
+    if (rows == 0) {
+        s.StateCount = 0;
+        s.CodeLen = 0;
+    }
+    if (main_)
+        main_->showTable(s.StateCount, s.RowCount, s.CodeLen, lines);
+    accept();
+}
+
+void TIn_form::CancelClick() {
+    reject();
+}

@@ -1,0 +1,55 @@
+// The table editor: a grid of the rows of WorkTable and three spin edits for the current row.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "Services.h"
+
+namespace Ui {
+class TIn_form;
+}
+class TMain_form;
+
+class TIn_form : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TIn_form(Services& services, QWidget* parent = nullptr);
+    ~TIn_form() override;
+
+    // The window whose fields and list OK refreshes.
+    void setMainForm(TMain_form* main) { main_ = main; }
+
+    // False while the grid is being refilled; row changes then store nothing.
+    bool GridReady = false;
+
+public slots:
+    void FormActivate();
+    void mpRefreshStrGr();
+    void mpClrCells();
+    void mpRfrshLine(int row);
+    void SGDataSelectCell(int targetRow);
+    void SpinEdit1Change();
+    void SpinEdit2Change();
+    void SpinEdit3Change();
+    void NextClick();
+    void PrevClick();
+    void ADDClick();
+    void DelClick();
+    void BBClAllClick();
+    void OKClick();
+    void CancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void loadRow(); // steps that follow a row change whether or not anything was stored
+    void updateAdd();
+
+    Services& services_;
+    std::unique_ptr<Ui::TIn_form> ui;
+    TMain_form* main_ = nullptr;
+};

@@ -1,0 +1,48 @@
+#include "Look.h"
+
+#include <QPalette>
+#include <QStringList>
+#include <QWidget>
+
+// Q_INIT_RESOURCE declares its function where it is used, so this stays outside namespaces.
+static void initPart1Resources() {
+    Q_INIT_RESOURCE(part1);
+}
+
+namespace look {
+
+void initResources() {
+    // The pictures live in a static library, whose resource registration the linker would
+    // otherwise drop.
+    static const bool done = (initPart1Resources(), true);
+    (void)done;
+}
+
+QFont font(Face face, int pixelSize, bool bold, bool underline) {
+    QFont f;
+    if (face == Face::Narrow)
+        f.setFamilies({QStringLiteral("Liberation Sans Narrow"),
+                       QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    else
+        f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void textColour(QWidget* w, const QColor& text) {
+    QPalette p = w->palette();
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(QPalette::Active, role, text), p.setColor(QPalette::Inactive, role, text);
+    w->setPalette(p);
+}
+
+void style(QWidget* w, const QFont& f, const QColor& text) {
+    w->setFont(f);
+    if (text.isValid())
+        textColour(w, text);
+}
+
+} // namespace look

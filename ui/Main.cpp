@@ -1,0 +1,235 @@
+#include "Main.h"
+
+#include "In_u.h"
+#include "Look.h"
+#include "Math_1.h"
+#include "TableFile.h"
+#include "ui_Main.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShowEvent>
+#include <QSvgRenderer>
+
+namespace {
+
+constexpr int MainHelpContext = 20;
+constexpr int RunFailureHelpContext = 0;
+
+QPixmap renderSvg(const QString& path, QSize size) {
+    QSvgRenderer svg(path);
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    svg.render(&p);
+    return pm;
+}
+
+} // namespace
+
+TMain_form::TMain_form(Services& services, QWidget* parent)
+    : QDialog(parent), services_(services), ui(std::make_unique<Ui::TMain_form>()) {
+    // Before the form is built: changing the flags later re-creates the window.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    ui->setupUi(this);
+    look::initResources();
+    setWindowIcon(QIcon(QStringLiteral(":/part1/icon.svg")));
+    setProperty("helpContext", MainHelpContext);
+    layout()->setMenuBar(ui->MainMenu1);
+    ui->Importexport1->menuAction()->setStatusTip(QStringLiteral("Работа с файлами"));
+
+    setFont(look::font(look::Face::Sans, 11));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(240, 251, 255));
+    ui->clientArea->setAutoFillBackground(true);
+    ui->clientArea->setPalette(pal);
+    ui->ImgFon->setPixmap(renderSvg(QStringLiteral(":/part1/main-back.svg"), QSize(440, 194)));
+    ui->ImgFon->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    const QFont narrowBold = look::font(look::Face::Narrow, 11, true);
+    for (QLabel* l : {ui->Label3, ui->Label4, ui->Label5})
+        look::style(l, narrowBold);
+    look::textColour(ui->Label1, Qt::red);
+    for (QLabel* l : {ui->Label1, ui->Label3, ui->Label4, ui->Label5})
+        l->setAttribute(Qt::WA_TranslucentBackground);
+
+    look::style(ui->BBInpDta, look::font(look::Face::Sans, 11, true), QColor(0, 0, 128));
+    look::style(ui->BBCalculate, look::font(look::Face::Sans, 11, true), Qt::red);
+    ui->BBInpDta->setIcon(QIcon(QStringLiteral(":/part1/input.svg")));
+    ui->BBCalculate->setIcon(QIcon(QStringLiteral(":/part1/calculate.svg")));
+    for (QPushButton* b : {ui->BBInpDta, ui->BBCalculate})
+        b->setIconSize(QSize(16, 16));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Load1 = PopupMenu1->addAction(QStringLiteral("Чтение из файла ..."));
+    Load1->setObjectName(QStringLiteral("Load1"));
+    Save1 = PopupMenu1->addAction(QStringLiteral("Запись в файл..."));
+    Save1->setObjectName(QStringLiteral("Save1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("Изменить данные"));
+    N1->setObjectName(QStringLiteral("N1"));
+
+    ui->Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui->Memo1->viewport()->installEventFilter(this);
+    connect(ui->ImgFon, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupAt(ui->ImgFon, pos); });
+    connect(ui->Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupAt(ui->Memo1->viewport(), pos); });
+
+    connect(ui->BBInpDta, &QPushButton::clicked, this, &TMain_form::Button1Click);
+    connect(N1, &QAction::triggered, this, &TMain_form::Button1Click);
+    connect(ui->BBCalculate, &QPushButton::clicked, this, &TMain_form::Button2Click);
+    connect(ui->Loadfromfile1, &QAction::triggered, this, &TMain_form::Loadfromfile1Click);
+    connect(Load1, &QAction::triggered, this, &TMain_form::Loadfromfile1Click);
+    connect(ui->Savetofile1, &QAction::triggered, this, &TMain_form::Savetofile1Click);
+    connect(Save1, &QAction::triggered, this, &TMain_form::Savetofile1Click);
+    connect(ui->Importexport1, &QMenu::aboutToShow, this, &TMain_form::Importexport1Click);
+    connect(ui->Exit1, &QAction::triggered, this, &TMain_form::Exit1Click);
+    connect(ui->MICreat, &QAction::triggered, this, &TMain_form::MICreatClick);
+    connect(ui->MIContens, &QAction::triggered, this, &TMain_form::MIContensClick);
+}
+
+TMain_form::~TMain_form() = default;
+
+void TMain_form::setEditor(TIn_form* editor) {
+    editor_ = editor;
+    if (editor_)
+        editor_->setMainForm(this);
+}
+
+void TMain_form::setPresenter(tcoder::ResultPresenter* presenter) {
+    presenter_ = presenter;
+}
+
+void TMain_form::setAuthorsWindow(QDialog* authors) {
+    authors_ = authors;
+}
+
+void TMain_form::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormActivate();
+}
+
+bool TMain_form::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->Memo1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        Button1Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TMain_form::popupAt(QWidget* source, const QPoint& pos) {
+    PopupMenu1->popup(source->mapToGlobal(pos));
+}
+
+FileDialogSpec TMain_form::tableDialog(const QString& objectName) const {
+    return {objectName, QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"),
+            QStringLiteral("prs"), QDir::currentPath()};
+}
+
+void TMain_form::FormActivate() {
+    ui->BBInpDta->setFocus();
+    mpChkEnbl();
+}
+
+void TMain_form::mpChkEnbl() {
+    const bool any = services_.store.RowCount != 0;
+    Save1->setEnabled(any);
+    ui->BBCalculate->setEnabled(any);
+}
+
+void TMain_form::mpShowRes() {
+    const tcoder::Store& s = services_.store;
+    QStringList lines;
+    for (int32_t i = 1; i <= std::min(s.RowCount, tcoder::MaxRows); ++i) {
+        const tcoder::TTransition& r = s.Table[i];
+        lines << QStringLiteral("%1  %2  %3").arg(r.FromState).arg(r.ToState).arg(r.Weight);
+    }
+    ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    ui->Edit2->setText(QString::number(s.RowCount));
+    ui->Edit1->setText(QString::number(s.StateCount));
+    ui->Edit3->setText(QString::number(s.CodeLen));
+    mpChkEnbl();
+}
+
+void TMain_form::showTable(int32_t stateCount, int32_t rowCount, int32_t codeLen,
+                           const QStringList& lines) {
+    ui->Edit1->setText(QString::number(stateCount));
+    ui->Edit3->setText(QString::number(codeLen));
+    ui->Edit2->setText(QString::number(rowCount));
+    ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TMain_form::Importexport1Click() {
+    ui->Savetofile1->setEnabled(services_.store.RowCount != 0);
+}
+
+void TMain_form::Button1Click() {
+    tcoder::Store& s = services_.store;
+    s.WorkTable = s.Table;
+    if (editor_)
+        editor_->exec();
+    mpChkEnbl();
+}
+
+void TMain_form::Button2Click() {
+    tcoder::Store& s = services_.store;
+    s.WorkTable = s.Table;
+    SavedStateCount = s.StateCount;
+    SavedCodeLen = s.CodeLen;
+    s.EdCount = s.RowCount;
+    try {
+        if (!presenter_)
+            throw tcoder::RunFailure();
+        tcoder::RunEncoding(s, *presenter_, services_.decimalSeparator.toStdString());
+    } catch (...) {
+        services_.boxes.show(this, QStringLiteral("Ошибка в наборе данных"), MsgIcon::Error,
+                             MbOk | MbHelp, RunFailureHelpContext);
+    }
+    s.Table = s.WorkTable;
+    s.RowCount = s.EdCount;
+    s.CodeLen = SavedCodeLen;
+    s.StateCount = SavedStateCount;
+    mpChkEnbl();
+}
+
+void TMain_form::Savetofile1Click() {
+    const auto path = services_.chooser.saveFile(this, tableDialog(QStringLiteral("sdPerStat")));
+    if (!path)
+        return;
+    BoxMessageSink sink(services_.boxes, this);
+    const tcoder::Store& s = services_.store;
+    tcoder::WriteTableFile(*path, s.RowCount, s.StateCount, s.Table, sink);
+}
+
+void TMain_form::Loadfromfile1Click() {
+    const auto path = services_.chooser.openFile(this, tableDialog(QStringLiteral("odPerStat")));
+    if (!path)
+        return;
+    BoxMessageSink sink(services_.boxes, this);
+    if (!tcoder::ReadTableFile(*path, services_.store, sink))
+        return;
+    mpShowRes();
+}
+
+void TMain_form::Exit1Click() {
+    if (services_.boxes.show(this, QStringLiteral("Вы действительно желаете выйти ?"),
+                             MsgIcon::Confirmation, MbYes | MbNo, 0) == MbYes)
+        close();
+}
+
+void TMain_form::MICreatClick() {
+    if (authors_)
+        authors_->exec();
+}
+
+void TMain_form::MIContensClick() {
+    services_.help.showContents(this);
+}
