@@ -43,6 +43,9 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
     setProperty("helpContext", EditorHelpContext);
     setProperty("helpPopup", true);
     ui->bbHelp->setProperty("helpContext", EditorHelpContext);
+    // The form compiler drops the CR of these two hints.
+    ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));
+    ui->Next->setToolTip(QStringLiteral("Перейти к следующей строке  \r\nтаблицы переходов"));
 
     setFont(look::font(look::Face::Sans, 11));
     QPalette pal = palette();
