@@ -64,7 +64,7 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     ui->BBInpDta->setIcon(QIcon(QStringLiteral(":/part1/input.svg")));
     ui->BBCalculate->setIcon(QIcon(QStringLiteral(":/part1/calculate.svg")));
     for (QPushButton* b : {ui->BBInpDta, ui->BBCalculate})
-        b->setIconSize(QSize(16, 16));
+        b->setIconSize(QSize(20, 16)); // the glyphs carry their own gap to the caption
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
