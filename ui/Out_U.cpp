@@ -49,8 +49,17 @@ TOut_form::TOut_form(Services& services, QWidget* parent)
     const QColor silver(0xc0, 0xc0, 0xc0);
     ui->Label1->setFont(bold(ui->Label1->font(), 16));
     setColours(ui->Label1, silver, {});
-    ui->Label2->setFont(bold(ui->Label2->font()));
+    QFont narrow = bold(ui->Label2->font(), 12);
+    narrow.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed"),
+                        QStringLiteral("DejaVu Sans")});
+    ui->Label2->setFont(narrow);
+    ui->Label2->adjustSize();
     setColours(ui->Label2, silver, {});
+    // Codes line up, and a blank code's underscores read as such, in a fixed-width face.
+    QFont codes = ui->Memo1->font();
+    codes.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
+    codes.setPixelSize(13);
+    ui->Memo1->setFont(codes);
     // White on the window's own black, so the figures stand out on the dark picture.
     setColours(ui->Memo1, Qt::white, Qt::black);
     setColours(ui->K1, Qt::white, Qt::black);

@@ -1,0 +1,24 @@
+# cpack -G DEB: a package for Debian 12 that apt can install with its dependencies.
+set(CPACK_PACKAGE_NAME tcoder)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Teaching tool: state assignment of finite automata for T flip-flops")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Enter the transition table of a finite automaton; the program gives every state a\n\
+binary code of the shortest length, chosen so that frequent transitions toggle few\n\
+T flip-flops, and reports the coding quality. Russian interface.")
+set(CPACK_PACKAGE_CONTACT "tcoder maintainers <tcoder@localhost>")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so the library scan cannot see them: the X11/Wayland platform
+# plugins, the picture plugins, the toolkit's Russian texts and the fonts the windows use.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, fonts-dejavu-core, fonts-liberation")
+# The settings file goes to /etc/xdg whatever the prefix, so the package is staged with
+# DESTDIR and installs below /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

@@ -1,0 +1,43 @@
+# The program's share folder (help file and its pictures) and the settings file that tells
+# the program where that folder is: one in the build tree for running from there, one
+# written at install time.
+
+set(TCODER_SYSTEM_CONFIG_DIR "/etc/xdg" CACHE PATH
+    "System settings folder the program reads (the first XDG config directory)")
+
+set(tcoder_help_sources
+  ${PROJECT_SOURCE_DIR}/help/Help.hlp
+  ${PROJECT_SOURCE_DIR}/help/graph.svg)
+
+# Build tree: build/share/tcoder/Help/..., and build/xdg/ЖУВЕ/ТИМРА.conf pointing there.
+set(tcoder_build_share ${CMAKE_BINARY_DIR}/share/tcoder)
+set(tcoder_build_help_files)
+foreach(src ${tcoder_help_sources})
+  get_filename_component(name ${src} NAME)
+  set(out ${tcoder_build_share}/Help/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${out}
+    DEPENDS ${src} VERBATIM)
+  list(APPEND tcoder_build_help_files ${out})
+endforeach()
+add_custom_target(tcoder_help ALL DEPENDS ${tcoder_build_help_files})
+
+string(REPLACE "\\" "\\\\" tcoder_build_share_value "${tcoder_build_share}")
+string(REPLACE "\"" "\\\"" tcoder_build_share_value "${tcoder_build_share_value}")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/xdg/ЖУВЕ/ТИМРА.conf
+  CONTENT "[1.0]\nInstallDir=\"${tcoder_build_share_value}\"\n")
+
+if(TARGET tcoder)
+  add_dependencies(tcoder tcoder_help)
+  install(TARGETS tcoder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${tcoder_help_sources} DESTINATION ${CMAKE_INSTALL_DATADIR}/tcoder/Help)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tcoder.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tcoder.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(tcoder_settings_stage ${CMAKE_CURRENT_BINARY_DIR}/installed-settings)
+configure_file(${PROJECT_SOURCE_DIR}/data/settings.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/install-settings.cmake @ONLY)
+install(SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/install-settings.cmake)

@@ -1,0 +1,20 @@
+#include "Intro.h"
+#include "Program.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The program ends when the start window does, not when some window happens to be
+    // the last one visible (the start window is hidden while the main window is open).
+    app.setQuitOnLastWindowClosed(false);
+    QTranslator russian;
+    installRussianTranslation(app, russian);
+
+    Program program;
+    app.setWindowIcon(QIcon(QStringLiteral(":/part2/tcoder.svg")));
+    QObject::connect(&program.Form2(), &QDialog::finished, &app, &QCoreApplication::quit);
+    program.start();
+    return app.exec();
+}
