@@ -6,6 +6,7 @@ tcoder_packages=(
   qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation fonts-dejavu-core
   xvfb xauth
+  xdotool x11-utils openbox imagemagick
 )
 
 tcoder_install_deps() {
