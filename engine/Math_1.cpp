@@ -267,80 +267,147 @@ void ResetWork(Store& s) {
 }
 
 void OrderPairs(Store& s) {
+    if (s.RowCount > MaxRows)
+        throw std::out_of_range("RowCount beyond the table");
+    TTransition* rows = s.Table.raw();
     for (int32_t i = 1; i <= s.RowCount; ++i) {
-        TTransition& r = s.Table[i];
-        if (r.ToState > r.FromState)
-            std::swap(r.FromState, r.ToState);
+        TTransition& r = rows[i];
+        const int32_t hi = std::max(r.FromState, r.ToState);
+        r.ToState = std::min(r.FromState, r.ToState);
+        r.FromState = hi;
     }
 }
 
-void MergeEdges(Store& s) {
+namespace {
+
+// bound: at least every state number of the rows with both numbers positive.
+void MergeEdgesWithin(Store& s, int32_t bound) {
     const int32_t n = s.RowCount;
-    if (n > MaxRows)
-        throw std::out_of_range("RowCount beyond the table");
     TTransition* rows = s.Table.raw();
     // Summed weight per row, exact; the first row of each pair collects its whole group.
     std::vector<int64_t> merged(static_cast<std::size_t>(std::max(n, 0)) + 1);
-    // Open addressing over the pairs of rows with positive state numbers: slot -> first row.
-    constexpr uint32_t buckets = 2048; // a power of two, at least twice MaxRows
-    std::vector<int32_t> first(buckets, 0);
     int32_t dup = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        TTransition& r = rows[i];
-        merged[static_cast<std::size_t>(i)] = r.Weight;
-        if (r.FromState <= 0 || r.ToState <= 0)
-            continue;
-        uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(r.FromState)) << 32 |
-                      static_cast<uint32_t>(r.ToState)) *
-                     0x9E3779B97F4A7C15ULL;
-        uint32_t slot = static_cast<uint32_t>(h >> 53);
-        for (;;) {
-            const int32_t lead = first[slot];
-            if (lead == 0) {
-                first[slot] = i;
-                break;
+    // A row joins the first earlier row of its pair, which collects the weight of the group.
+    auto join = [&](int32_t lead, TTransition& r) {
+        int64_t& sum = merged[static_cast<std::size_t>(lead)];
+        sum = CheckedAdd(sum, r.Weight);
+        ++dup;
+        r.FromState = -r.FromState;
+        r.ToState = -r.ToState;
+    };
+    for (int32_t i = 1; i <= n; ++i)
+        merged[static_cast<std::size_t>(i)] = rows[i].Weight;
+    if (bound <= 64) {
+        // Few states, as in every table typed in the editor: the first row of each pair is
+        // found in a table indexed by the pair. Without branches, because whether a row
+        // repeats an earlier pair is as good as random. The sums cannot overflow: at most
+        // MaxRows 32-bit weights.
+        const auto side = static_cast<std::size_t>(bound) + 1;
+        std::vector<int32_t> lead(side * side, 0);
+        for (int32_t i = 1; i <= n; ++i) {
+            TTransition& r = rows[i];
+            if (r.FromState <= 0 || r.ToState <= 0)
+                continue;
+            int32_t& l = lead[static_cast<std::size_t>(r.FromState) * side +
+                              static_cast<std::size_t>(r.ToState)];
+            const bool repeat = l != 0;
+            l = repeat ? l : i;
+            merged[static_cast<std::size_t>(l)] += repeat ? r.Weight : 0;
+            dup += repeat ? 1 : 0;
+            const int32_t sign = repeat ? -1 : 1;
+            r.FromState *= sign;
+            r.ToState *= sign;
+        }
+    } else if (bound <= 4 * MaxRows) {
+        // Rows grouped by FromState, in table order within a group; then a pair's first row is
+        // found by ToState, stamped with the FromState it was last seen under.
+        std::vector<int32_t> start(static_cast<std::size_t>(bound) + 2, 0);
+        for (int32_t i = 1; i <= n; ++i)
+            if (rows[i].FromState > 0 && rows[i].ToState > 0)
+                ++start[static_cast<std::size_t>(rows[i].FromState) + 1];
+        for (std::size_t v = 1; v < start.size(); ++v)
+            start[v] += start[v - 1];
+        std::vector<int32_t> byFrom(static_cast<std::size_t>(start.back()));
+        for (int32_t i = 1; i <= n; ++i)
+            if (rows[i].FromState > 0 && rows[i].ToState > 0)
+                byFrom[static_cast<std::size_t>(
+                    start[static_cast<std::size_t>(rows[i].FromState)]++)] = i;
+        std::vector<int32_t> stamp(static_cast<std::size_t>(bound) + 1, 0);
+        std::vector<int32_t> lead(static_cast<std::size_t>(bound) + 1, 0);
+        for (const int32_t i : byFrom) {
+            TTransition& r = rows[i];
+            const auto to = static_cast<std::size_t>(r.ToState);
+            const bool repeat = stamp[to] == r.FromState;
+            const int32_t l = repeat ? lead[to] : i;
+            lead[to] = l;
+            stamp[to] = r.FromState;
+            merged[static_cast<std::size_t>(l)] += repeat ? r.Weight : 0;
+            dup += repeat ? 1 : 0;
+            const int32_t sign = repeat ? -1 : 1;
+            r.FromState *= sign;
+            r.ToState *= sign;
+        }
+    } else {
+        // Open addressing over the pairs: slot -> first row.
+        constexpr uint32_t buckets = 2048; // a power of two, at least twice MaxRows
+        std::vector<int32_t> first(buckets, 0);
+        for (int32_t i = 1; i <= n; ++i) {
+            TTransition& r = rows[i];
+            if (r.FromState <= 0 || r.ToState <= 0)
+                continue;
+            const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(r.FromState)) << 32 |
+                                 static_cast<uint32_t>(r.ToState);
+            auto slot = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 53);
+            for (;; slot = (slot + 1) & (buckets - 1)) {
+                const int32_t l = first[slot];
+                if (l == 0) {
+                    first[slot] = i;
+                    break;
+                }
+                if (rows[l].FromState == r.FromState && rows[l].ToState == r.ToState) {
+                    join(l, r);
+                    break;
+                }
             }
-            if (rows[lead].FromState == r.FromState && rows[lead].ToState == r.ToState) {
-                int64_t& sum = merged[static_cast<std::size_t>(lead)];
-                sum = CheckedAdd(sum, r.Weight);
-                ++dup;
-                r.FromState = -r.FromState;
-                r.ToState = -r.ToState;
-                break;
-            }
-            slot = (slot + 1) & (buckets - 1);
         }
     }
     // Table rows are 32-bit; a merged weight beyond that range is kept saturated there, and
-    // exact in EdgeList, which is what the run works on.
-    for (int32_t i = 1; i <= n; ++i)
-        if (rows[i].FromState > 0)
-            rows[i].Weight = SaturateToInt32(merged[static_cast<std::size_t>(i)]);
+    // exact in EdgeList, which is what the run works on. The first row of each pair becomes
+    // the next edge; the loops avoid branches on which rows those are.
     s.EdgeCount = n - dup;
     TEdge* list = s.EdgeList.raw();
-    for (int32_t i = 1; i <= n; ++i)
-        list[i] = EmptyEdge;
     int32_t k = 1;
     for (int32_t i = 1; i <= n; ++i) {
-        if (rows[i].FromState > 0) {
-            list[k] =
-                TEdge{rows[i].FromState, rows[i].ToState, merged[static_cast<std::size_t>(i)]};
-            ++k;
-        }
+        TTransition& r = rows[i];
+        const int64_t w = merged[static_cast<std::size_t>(i)];
+        const bool edge = r.FromState > 0;
+        r.Weight = edge ? SaturateToInt32(w) : r.Weight;
+        list[k] = TEdge{r.FromState, r.ToState, w};
+        k += edge ? 1 : 0;
     }
+    for (; k <= n; ++k)
+        list[k] = EmptyEdge;
 }
 
-void OrderEdges(Store& s) {
+} // namespace
+
+void MergeEdges(Store& s) {
+    if (s.RowCount > MaxRows)
+        throw std::out_of_range("RowCount beyond the table");
+    int32_t bound = 0;
+    const TTransition* rows = s.Table.raw();
+    for (int32_t i = 1; i <= s.RowCount; ++i)
+        if (rows[i].FromState > 0 && rows[i].ToState > 0)
+            bound = std::max({bound, rows[i].FromState, rows[i].ToState});
+    MergeEdgesWithin(s, bound);
+}
+
+namespace {
+
+// bound: at least every state number of EdgeList[1..EdgeCount], and at most 4 * MaxRows.
+void OrderEdgesWithin(Store& s, int32_t bound) {
     const int32_t count = s.EdgeCount;
-    if (count > MaxRows)
-        throw std::out_of_range("EdgeCount beyond the table");
     TEdge* list = s.EdgeList.raw();
-    for (int32_t k = 1; k <= count; ++k) {
-        if (list[k].FromState > MaxRows || list[k].ToState > MaxRows) {
-            OrderEdgesByScan(s);
-            return;
-        }
-    }
     TEdge* order = s.EdgeOrder.raw();
     int32_t best = 1;
     for (int32_t k = 1; k <= count; ++k)
@@ -350,7 +417,7 @@ void OrderEdges(Store& s) {
     // Grow the placed set like Prim's algorithm. The heap holds every unplaced edge that
     // touches a placed state and is heavier than 0: exactly the edges the next slot may take.
     // Incident edges per state, in EdgeList order.
-    std::vector<int32_t> start(MaxRows + 2, 0);
+    std::vector<int32_t> start(static_cast<std::size_t>(bound) + 2, 0);
     auto eligible = [&](const TEdge& e) { return e.FromState > 0 && e.ToState > 0; };
     for (int32_t k = 1; k <= count; ++k) {
         const TEdge& e = list[k];
@@ -388,7 +455,7 @@ void OrderEdges(Store& s) {
     std::vector<Entry> heap;
     heap.reserve(static_cast<std::size_t>(std::max(count, 0)));
     std::vector<uint8_t> queued(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
-    std::vector<uint8_t> placedState(MaxRows + 1, 0);
+    std::vector<uint8_t> placedState(static_cast<std::size_t>(bound) + 1, 0);
     auto place = [&](int32_t v) {
         if (v <= 0 || placedState[static_cast<std::size_t>(v)])
             return;
@@ -426,6 +493,21 @@ void OrderEdges(Store& s) {
     }
 }
 
+} // namespace
+
+void OrderEdges(Store& s) {
+    if (s.EdgeCount > MaxRows)
+        throw std::out_of_range("EdgeCount beyond the table");
+    int32_t bound = 0;
+    const TEdge* list = s.EdgeList.raw();
+    for (int32_t k = 1; k <= s.EdgeCount; ++k)
+        bound = std::max({bound, list[k].FromState, list[k].ToState});
+    if (bound > 4 * MaxRows)
+        OrderEdgesByScan(s);
+    else
+        OrderEdgesWithin(s, bound);
+}
+
 void SeedCodes(Store& s) {
     if (s.CodeLen < 1 || s.EdgeCount < 1)
         throw RunFailure();
@@ -452,12 +534,15 @@ void SeedCodes(Store& s) {
 namespace {
 
 // A sum of squared weights that may have left the 64-bit range; only a candidate that actually
-// pays it fails the run.
-struct CostSum {
+// pays it fails the run. Unchecked when the caller has shown that no cost can overflow.
+template <bool Checked> struct CostSum {
     int64_t value = 0;
     bool over = false;
     void add(int64_t v, bool vOver) {
-        over = over || vOver || __builtin_add_overflow(value, v, &value);
+        if constexpr (Checked)
+            over |= vOver | __builtin_add_overflow(value, v, &value);
+        else
+            value += v;
     }
 };
 
@@ -468,7 +553,7 @@ constexpr int32_t MaxTableCodeLen = 16; // codes index a table of 2^CodeLen entr
 // come from a per-state list, and the cost of a candidate is summed per bit position, because
 // sum over neighbours of dist(t, c) * w^2 = sum over bits b of (the w^2 of the neighbours whose
 // bit b differs from t's).
-void AssignCodesByBits(Store& s) {
+template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
     const int32_t len = s.CodeLen;
     const int32_t states = s.StateCount;
     const int32_t edges = s.EdgeCount;
@@ -476,7 +561,7 @@ void AssignCodesByBits(Store& s) {
     std::string* codes = s.StateCodes.raw();
 
     std::vector<int32_t> code(static_cast<std::size_t>(states) + 1, -1); // -1: blank
-    std::vector<uint8_t> used(std::size_t{1} << len, 0);
+    std::vector<uint8_t> mark(std::size_t{1} << len, 0);
     for (int32_t st = 1; st <= states; ++st) {
         const std::string& c = codes[st];
         if (IsBlank(c))
@@ -485,7 +570,7 @@ void AssignCodesByBits(Store& s) {
         for (char ch : c)
             v = v << 1 | (ch == '1' ? 1 : 0);
         code[static_cast<std::size_t>(st)] = v;
-        used[static_cast<std::size_t>(v)] = 1;
+        mark[static_cast<std::size_t>(v)] = 1;
     }
 
     // Positions EdgePos..EdgeCount of EdgeOrder per state, ascending.
@@ -516,14 +601,18 @@ void AssignCodesByBits(Store& s) {
     };
     std::vector<Neighbour> neighbours;
     std::vector<int32_t> candidates;
-    std::vector<uint8_t> seen(used.size(), 0);
     auto bit = [len](int32_t j) { return 1 << (len - j); }; // character j, 1-based
+    // mark: 1 for a code taken by a state, 2 for a code already offered to the current state.
     auto offer = [&](int32_t t) {
-        if (used[static_cast<std::size_t>(t)] || seen[static_cast<std::size_t>(t)])
+        if (mark[static_cast<std::size_t>(t)])
             return;
-        seen[static_cast<std::size_t>(t)] = 1;
+        mark[static_cast<std::size_t>(t)] = 2;
         candidates.push_back(t);
     };
+    CostSum<true> zeroSum[MaxTableCodeLen + 1];
+    CostSum<true> oneSum[MaxTableCodeLen + 1];
+    int64_t all = 0;
+    int64_t one[MaxTableCodeLen + 1] = {};
 
     int32_t pos = from;
     int32_t cur = s.CurState;
@@ -551,10 +640,18 @@ void AssignCodesByBits(Store& s) {
         while (first < end && at[static_cast<std::size_t>(first)] < pos)
             ++first;
 
-        // Per bit position: the squared weights of coded neighbours with that bit 0 and 1.
-        CostSum zero[MaxTableCodeLen + 1];
-        CostSum one[MaxTableCodeLen + 1];
+        // Per bit position j: the squared weights of the coded neighbours whose bit j is 1
+        // (one) and 0 (zero = all - one); a candidate pays zero[j] where its bit is 1 and
+        // one[j] where it is 0.
         neighbours.clear();
+        if constexpr (Checked) {
+            for (int32_t j = 1; j <= len; ++j)
+                zeroSum[j] = oneSum[j] = CostSum<true>{};
+        } else {
+            all = 0;
+            for (int32_t j = 1; j <= len; ++j)
+                one[j] = 0;
+        }
         for (int32_t i = first; i < end; ++i) {
             const TEdge& e = order[at[static_cast<std::size_t>(i)]];
             const int32_t other = e.FromState == cur ? e.ToState : e.FromState;
@@ -562,10 +659,17 @@ void AssignCodesByBits(Store& s) {
             if (c < 0) // the other end is blank, or a self-loop
                 continue;
             neighbours.push_back({other, c});
-            int64_t w2 = 0;
-            const bool over = __builtin_mul_overflow(e.Weight, e.Weight, &w2);
-            for (int32_t j = 1; j <= len; ++j)
-                (c & bit(j) ? one[j] : zero[j]).add(w2, over);
+            if constexpr (Checked) {
+                int64_t w2 = 0;
+                const bool over = __builtin_mul_overflow(e.Weight, e.Weight, &w2);
+                for (int32_t j = 1; j <= len; ++j)
+                    (c & bit(j) ? oneSum[j] : zeroSum[j]).add(w2, over);
+            } else {
+                const int64_t w2 = e.Weight * e.Weight;
+                all += w2;
+                for (int32_t j = 1; j <= len; ++j)
+                    one[j] += (c & bit(j)) ? w2 : 0;
+            }
         }
 
         candidates.clear();
@@ -579,20 +683,29 @@ void AssignCodesByBits(Store& s) {
                         if (l != j)
                             offer(n.code ^ bit(j) ^ bit(l));
         for (int32_t t : candidates)
-            seen[static_cast<std::size_t>(t)] = 0;
+            mark[static_cast<std::size_t>(t)] = 0;
 
-        // The blank code differs from every neighbour in every position.
-        auto cost = [&](int32_t t) {
-            CostSum sum;
-            for (int32_t j = 1; j <= len; ++j) {
-                if (t < 0 || (t & bit(j)))
-                    sum.add(zero[j].value, zero[j].over);
-                if (t < 0 || !(t & bit(j)))
-                    sum.add(one[j].value, one[j].over);
+        // t < 0 is the blank code, which differs from every neighbour in every position.
+        auto cost = [&](int32_t t) -> int64_t {
+            if constexpr (Checked) {
+                CostSum<true> sum;
+                for (int32_t j = 1; j <= len; ++j) {
+                    if (t < 0 || (t & bit(j)))
+                        sum.add(zeroSum[j].value, zeroSum[j].over);
+                    if (t < 0 || !(t & bit(j)))
+                        sum.add(oneSum[j].value, oneSum[j].over);
+                }
+                if (sum.over)
+                    throw RunFailure();
+                return sum.value;
+            } else {
+                if (t < 0)
+                    return all * len;
+                int64_t sum = 0;
+                for (int32_t j = 1; j <= len; ++j)
+                    sum += (t & bit(j)) ? all - one[j] : one[j];
+                return sum;
             }
-            if (sum.over)
-                throw RunFailure();
-            return sum.value;
         };
         int32_t chosen = candidates.empty() ? -1 : candidates[0];
         int64_t bestCost = cost(chosen);
@@ -607,7 +720,7 @@ void AssignCodesByBits(Store& s) {
         s.TotalCost = CheckedAdd(s.TotalCost, bestCost);
         if (chosen >= 0) {
             code[static_cast<std::size_t>(cur)] = chosen;
-            used[static_cast<std::size_t>(chosen)] = 1;
+            mark[static_cast<std::size_t>(chosen)] = 1;
             std::string& text = codes[cur];
             text.resize(static_cast<std::size_t>(len));
             for (int32_t j = 1; j <= len; ++j)
@@ -616,7 +729,7 @@ void AssignCodesByBits(Store& s) {
         ++pos;
     }
     s.EdgePos = pos;
-    if (!met)
+    if (!met || !keepLists)
         return;
 
     // Leave the working lists of the last state coded, as the plain loop does.
@@ -642,7 +755,10 @@ void AssignCodesByBits(Store& s) {
 
 } // namespace
 
-void AssignCodes(Store& s) {
+namespace {
+
+// seeded: the store is as SeedCodes left it for a table that passed the run's checks.
+void AssignCodesWith(Store& s, bool keepLists, bool seeded) {
     const int32_t len = s.CodeLen;
     if (len < 1)
         throw RunFailure();
@@ -650,21 +766,40 @@ void AssignCodes(Store& s) {
     // be blank or len characters 0/1; anything else takes the plain loop.
     bool bits = len <= MaxTableCodeLen && s.StateCount >= 1 && s.StateCount <= MaxRows &&
                 s.EdgePos >= 1 && s.EdgeCount <= MaxRows;
-    for (int32_t q = std::max(s.EdgePos, 1); bits && q <= s.EdgeCount; ++q) {
+    const bool known = seeded;
+    for (int32_t q = std::max(s.EdgePos, 1); bits && !known && q <= s.EdgeCount; ++q) {
         const TEdge& e = s.EdgeOrder.raw()[q];
         bits = e.FromState >= 1 && e.FromState <= s.StateCount && e.ToState >= 1 &&
                e.ToState <= s.StateCount;
     }
-    for (int32_t st = 1; bits && st <= s.StateCount; ++st) {
+    for (int32_t st = 1; bits && !known && st <= s.StateCount; ++st) {
         const std::string& c = s.StateCodes.raw()[st];
         bits = IsBlank(c) ||
                (c.size() == static_cast<std::size_t>(len) &&
                 std::all_of(c.begin(), c.end(), [](char ch) { return ch == '0' || ch == '1'; }));
     }
-    if (bits)
-        AssignCodesByBits(s);
-    else
+    if (bits) {
+        // No cost can overflow when CodeLen times the sum of all squared weights fits.
+        bool small = true;
+        int64_t bound = 0;
+        for (int32_t q = s.EdgePos; small && q <= s.EdgeCount; ++q) {
+            const int64_t w = s.EdgeOrder.raw()[q].Weight;
+            int64_t w2 = 0;
+            small = !__builtin_mul_overflow(w, w, &w2) && !__builtin_mul_overflow(w2, len, &w2) &&
+                    !__builtin_add_overflow(bound, w2, &bound);
+        }
+        if (small)
+            AssignCodesByBits<false>(s, keepLists);
+        else
+            AssignCodesByBits<true>(s, keepLists);
+    } else
         AssignCodesByStrings(s);
+}
+
+} // namespace
+
+void AssignCodes(Store& s) {
+    AssignCodesWith(s, true, false);
 }
 
 int64_t CodeCost(const Store& s, const std::string& code) {
@@ -735,19 +870,26 @@ std::string FormatQuality(double quality, const std::string& decimalSeparator) {
 void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator) {
     try {
         CalcCodeLen(s);
-        if (s.RowCount < 1 || s.RowCount > MaxRows || s.StateCount > MaxRows || s.CodeLen < 1)
+        // A state count below 1 leaves no valid state number; tested here because the row
+        // test below compares unsigned.
+        if (s.RowCount < 1 || s.RowCount > MaxRows || s.StateCount < 1 || s.StateCount > MaxRows ||
+            s.CodeLen < 1)
             throw RunFailure();
-        for (int32_t i = 1; i <= s.RowCount; ++i) {
-            const TTransition& r = s.Table[i];
-            if (r.FromState < 1 || r.FromState > s.StateCount || r.ToState < 1 ||
-                r.ToState > s.StateCount)
-                throw RunFailure();
-        }
+        const TTransition* rows = s.Table.raw();
+        const auto limit = static_cast<uint32_t>(s.StateCount);
+        bool inRange = true; // unsigned: 0 and negative numbers wrap above any state count
+        for (int32_t i = 1; i <= s.RowCount; ++i)
+            inRange &= static_cast<uint32_t>(rows[i].FromState) - 1 < limit &&
+                       static_cast<uint32_t>(rows[i].ToState) - 1 < limit;
+        if (!inRange)
+            throw RunFailure();
+        // Every state number is now known to lie in 1..StateCount.
         OrderPairs(s);
-        MergeEdges(s);
-        OrderEdges(s);
+        MergeEdgesWithin(s, s.StateCount);
+        OrderEdgesWithin(s, s.StateCount);
         SeedCodes(s);
-        AssignCodes(s);
+        // The run clears the working lists at its end anyway, so they are not filled in.
+        AssignCodesWith(s, false, true);
 
         // Slots beyond EdgeCount hold no edge and count 0, so every run of a table agrees.
         s.WeightSum = 0;

@@ -292,6 +292,7 @@ TEST(EncodingRun, FailsOnUnusableTablesAndLeavesTheStoreCleared) {
         {"state number 0", {{0, 1, 1}}, 1, 0, -1},
         {"negative state number", {{1, -2, 1}}, 2, 0, -1},
         {"state number above the state count", {{1, 5, 1}}, 4, 0, -1},
+        {"negative state count", {{1, 2, 1}}, -3, 0, -1},
         {"state count above the capacity", {{1, 2, 1}}, MaxRows + 1, 5, -1},
         {"no code length for a large table", {{1, 40, 1}}, 40, 0, -1},
         {"disconnected graph", {{1, 2, 1}, {3, 4, 1}}, 4, 0, -1},
