@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -115,6 +116,15 @@ void TMain_form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormActivate();
+}
+
+void TMain_form::keyPressEvent(QKeyEvent* event) {
+    // The window has no Cancel button: Esc must not close it (and so end the program).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TMain_form::eventFilter(QObject* watched, QEvent* event) {

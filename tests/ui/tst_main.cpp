@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -97,6 +98,9 @@ private slots:
     void exitAsks_data();
     void exitAsks();
     void helpAndAuthors();
+    void keysAndShortcuts();
+    void contextMenuOnBackgroundAndList_data();
+    void contextMenuOnBackgroundAndList();
     void layoutAndTexts();
     void screenshots();
 
@@ -440,6 +444,51 @@ void TstMain::helpAndAuthors() {
     named<QAction>(main.get(), "MICreat")->trigger();
     QVERIFY(answerer.answered());
     QCOMPARE(main->property("helpContext").toInt(), 20);
+}
+
+void TstMain::keysAndShortcuts() {
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QTest::keyClick(main.get(), Qt::Key_Escape);
+    QVERIFY(main->isVisible()); // Esc does not end the program
+
+    QTest::keyClick(main.get(), Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(ts->chooser.calls.size(), size_t(1));
+    QVERIFY(!ts->chooser.calls.back().save);
+
+    // Alt+S follows the state the file menu last set: enabled at start, off once the menu
+    // has opened on an empty table.
+    QTest::keyClick(main.get(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(ts->chooser.calls.size(), size_t(2));
+    QVERIFY(ts->chooser.calls.back().save);
+    emit named<QMenu>(main.get(), "Importexport1")->aboutToShow();
+    QTest::keyClick(main.get(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(ts->chooser.calls.size(), size_t(2));
+
+    ts->boxes.answers.push_back(MbNo);
+    QTest::keyClick(main.get(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(ts->boxes.calls.size(), size_t(1));
+    QCOMPARE(ts->boxes.calls.back().text, QStringLiteral("Вы действительно желаете выйти ?"));
+    QVERIFY(main->isVisible());
+}
+
+void TstMain::contextMenuOnBackgroundAndList_data() {
+    QTest::addColumn<bool>("onList");
+    QTest::newRow("background") << false;
+    QTest::newRow("list") << true;
+}
+
+void TstMain::contextMenuOnBackgroundAndList() {
+    QFETCH(bool, onList);
+    QWidget* target = onList ? named<QPlainTextEdit>(main.get(), "Memo1")->viewport()
+                             : named<QWidget>(main.get(), "ImgFon");
+    const QPoint pos = onList ? QPoint(20, 20) : QPoint(160, 170);
+    QVERIFY(target->rect().contains(pos));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &event);
+    auto* popup = named<QMenu>(main.get(), "PopupMenu1");
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->actions().size(), 3);
+    popup->close();
 }
 
 void TstMain::layoutAndTexts() {
