@@ -243,6 +243,23 @@ private:
     }
 
     void Prepare() {
+        allPositive_ = true;
+        byWeight_ = adj_;
+        for (auto& links : byWeight_) {
+            std::sort(links.begin(), links.end(),
+                      [](const Link& x, const Link& y) { return x.w > y.w; });
+            for (const Link& l : links)
+                allPositive_ = allPositive_ && l.w > 0;
+        }
+        // distanceOfRank_[k]: the least distance the (k+1)-th nearest other code can have.
+        distanceOfRank_.clear();
+        for (int d = 1; d <= len_; ++d) {
+            int64_t ways = 1;
+            for (int i = 0; i < d; ++i)
+                ways = ways * (len_ - i) / (i + 1);
+            for (int64_t k = 0; k < ways; ++k)
+                distanceOfRank_.push_back(d);
+        }
         for (auto& row : partial_)
             row.fill(0);
         assigned_.assign(static_cast<std::size_t>(n_), false);
@@ -253,6 +270,27 @@ private:
             for (const Link& l : adj_[static_cast<std::size_t>(u)])
                 if (l.v < u)
                     pairFloor_ += PairFloor(l.w);
+    }
+
+    // Edges between states still to be coded. Each costs its weight at least; and a state
+    // has only len_ codes at distance 1, len_ * (len_ - 1) / 2 at distance 2 and so on, so
+    // its heaviest edges beyond those must be longer.
+    int64_t PairsFloor() const {
+        if (!allPositive_)
+            return pairFloor_;
+        int64_t stars = 0;
+        for (int u = 0; u < n_; ++u) {
+            if (assigned_[static_cast<std::size_t>(u)])
+                continue;
+            int taken = 0;
+            for (const Link& l : byWeight_[static_cast<std::size_t>(u)]) {
+                if (assigned_[static_cast<std::size_t>(l.v)])
+                    continue;
+                stars += l.w * distanceOfRank_[static_cast<std::size_t>(taken)];
+                ++taken;
+            }
+        }
+        return std::max(pairFloor_, (stars + 1) / 2);
     }
 
     int64_t MinFree(int u) const {
@@ -327,7 +365,7 @@ private:
             return;
         }
         const int x = order_[depth];
-        int64_t rest = pairFloor_;
+        int64_t rest = PairsFloor();
         for (std::size_t k = depth + 1; k < order_.size(); ++k)
             rest += MinFree(order_[k]);
         if (cur + rest + MinFree(x) >= bestCost_)
@@ -366,6 +404,9 @@ private:
     std::vector<uint32_t> code_;
     uint64_t used_ = 0;
     int64_t pairFloor_ = 0;
+    bool allPositive_ = true;
+    std::vector<std::vector<Link>> byWeight_;
+    std::vector<int64_t> distanceOfRank_;
     std::vector<uint32_t> best_;
     int64_t bestCost_ = 0;
     bool timedOut_ = false;
