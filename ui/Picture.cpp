@@ -5,6 +5,16 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+// The pictures are compiled into the static window library, where nothing would pull
+// them into an executable; every window that shows one goes through this file.
+static void initPictures() {
+    Q_INIT_RESOURCE(part2);
+}
+
+namespace {
+const bool picturesReady = (initPictures(), true);
+} // namespace
+
 void setPicture(QLabel* label, const QString& resource) {
     QSvgRenderer renderer(resource);
     const qreal ratio = label->devicePixelRatioF();

@@ -13,11 +13,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
-// The pictures live in the static window library; an executable only links what it
-// names, so they are named here (outside any namespace, as the macro needs).
+// The main window's and the editor's pictures live in the static window library; an
+// executable only links what it names, so they are named here (outside any namespace, as
+// the macro needs).
 static void initPictures() {
     Q_INIT_RESOURCE(part1);
-    Q_INIT_RESOURCE(part2);
 }
 
 namespace {
