@@ -120,6 +120,17 @@ void SpinEdit::focusOutEvent(QFocusEvent* event) {
     emit editingFinished();
 }
 
+// The base class rewrites unfinished text from its last accepted value when the window
+// closes or opens; the text is kept as typed instead.
+void SpinEdit::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+}
+
+void SpinEdit::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    update();
+}
+
 void SpinEdit::noteText() {
     const QString text = lineEdit()->text();
     if (text == lastText_)

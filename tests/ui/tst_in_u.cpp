@@ -195,6 +195,7 @@ void TstInU::spinEditAnnouncesEveryTextChange() {
 void TstInU::openEmptyThenAdd() {
     open({});
     typeRow(4, 5, 6);
+    type(2, QString()); // unfinished text survives closing, too
     editor->hide();
     open({}); // the spin edits keep what they had
     QCOMPARE(grid()->RowCount(), 8);
@@ -205,13 +206,14 @@ void TstInU::openEmptyThenAdd() {
     QVERIFY(!enabled("Prev"));
     QVERIFY(!enabled("Next"));
     QCOMPARE(spin(1)->text(), QStringLiteral("4"));
+    QCOMPARE(spin(2)->text(), QString());
     QCOMPARE(spin(3)->text(), QStringLiteral("6"));
 
     click("BBAdd");
     QCOMPARE(store().EdCount, 1);
-    QCOMPARE(store().WorkTable[1], (TTransition{4, 5, 6}));
+    QCOMPARE(store().WorkTable[1], (TTransition{4, 1, 6}));
     QCOMPARE(grid()->RowCount(), 2);
-    QCOMPARE(gridRow(1), (QStringList{"1", "4", "5", "6"}));
+    QCOMPARE(gridRow(1), (QStringList{"1", "4", "1", "6"}));
     QCOMPARE(edStr(), QStringLiteral("1"));
     QVERIFY(enabled("BBDel"));
     QVERIFY(!enabled("Prev"));
