@@ -37,16 +37,17 @@ const char* const UsageText =
 encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machine, as the
         windowed program does when it has just started, loads that file and calculates.
         Prints what the result file would hold; messages go to standard error.
-  --json          one JSON object per FILE instead, one per line
-  --compare       also give the switching cost (weighted flip-flop toggles) of the greedy
-                  codes, of plain binary codes and of the best codes an exact search finds
+  --json            one JSON object per FILE instead, one per line
+  --compare         also give the switching cost (weighted flip-flop toggles) of the
+                    greedy codes, of plain binary codes and of the best codes an exact
+                    search finds
   --budget SECONDS  time the exact search may take for each FILE (default 5)
-  --out PATH      write the result file to PATH (one FILE only)
-  --out-dir DIR   write the result file of each FILE to DIR/<name>.txt
+  --out PATH        write the result file to PATH (one FILE only)
+  --out-dir DIR     write the result file of each FILE to DIR/<name>.txt
 
 import  Writes a KISS2 machine as a .prs transition table and prints each state's number
         and name.
-  -o, --out PATH  the table file to write
+  -o, --out PATH    the table file to write
 
 Exit status: 0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read
 or written, or a run failed; 64 bad usage.
