@@ -207,9 +207,10 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
         pos.setX(qBound(area.left(), pos.x(), qMax(area.left(), area.right() - width)));
         pos.setY(qBound(area.top(), pos.y(), qMax(area.top(), area.bottom() - height)));
     }
-    frame->move(pos);
     popup_ = frame;
     frame->show();
+    // Placed once shown: before that some platforms add a frame the pop-up does not have.
+    frame->move(pos);
 }
 
 bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
