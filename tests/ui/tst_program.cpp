@@ -1,0 +1,101 @@
+// The program as start-up builds it: six hidden windows, the start window in its place,
+// and the main window wired to the editor, the result windows and the authors window.
+#include "In_u.h"
+#include "Intro.h"
+#include "Main.h"
+#include "ModalAnswerer.h"
+#include "Out_U.h"
+#include "Program.h"
+#include "Store.h"
+#include "UAbout.h"
+#include "err.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+class TstProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowsCreatedHidden();
+    void mainWindowCommandsOpenPartners_data();
+    void mainWindowCommandsOpenPartners();
+    void okThroughMainWindowToTheEnd();
+};
+
+void TstProgram::windowsCreatedHidden() {
+    Program program;
+    const QList<QWidget*> windows{&program.Form2(),    &program.Main_form(),
+                                  &program.In_form(),  &program.Error_form(),
+                                  &program.Out_form(), &program.F_Creators()};
+    QStringList names;
+    for (QWidget* w : windows) {
+        names << w->objectName();
+        QVERIFY(!w->isVisible());
+    }
+    QCOMPARE(names, QStringList(
+                        {"Form2", "Main_form", "In_form", "Error_form", "Out_form", "F_Creators"}));
+
+    program.start();
+    QVERIFY(program.Form2().isVisible());
+    QCOMPARE(program.Form2().frameGeometry().topLeft(), QPoint(259, 182));
+    for (QWidget* w : windows.mid(1))
+        QVERIFY(!w->isVisible());
+    // Creating the start window pointed the help at the recorded place.
+    QVERIFY(program.help().helpFile().endsWith(QStringLiteral("/Help/Help.hlp")));
+}
+
+void TstProgram::mainWindowCommandsOpenPartners_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("input data") << "Button1Click"
+                                << "In_form";
+    QTest::newRow("calculate") << "Button2Click"
+                               << "Out_form";
+    QTest::newRow("creators") << "MICreatClick"
+                              << "F_Creators";
+}
+
+void TstProgram::mainWindowCommandsOpenPartners() {
+    QFETCH(QString, command);
+    QFETCH(QString, opens);
+    Program program;
+    tcoder::Store& s = program.store();
+    s.Table[1] = {1, 2, 5};
+    s.Table[2] = {2, 3, 3};
+    s.RowCount = 2;
+    s.StateCount = 3;
+    s.CodeLen = 2;
+    program.Main_form().show();
+    ModalAnswerer answer([](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, opens);
+    QVERIFY(QMetaObject::invokeMethod(&program.Main_form(), command.toLatin1().constData()));
+    QVERIFY(answer.answered());
+    QVERIFY(!answer.timedOut());
+    QCOMPARE(answer.modalObjectName(), opens);
+    if (opens == QLatin1String("Out_form")) {
+        QCOMPARE(program.Out_form().codeLines(), QStringList({"01", "00", "10"}));
+        // The run's backup is back in place.
+        QCOMPARE(s.RowCount, 2);
+        QCOMPARE(s.StateCount, 3);
+    }
+    program.Main_form().hide();
+}
+
+void TstProgram::okThroughMainWindowToTheEnd() {
+    Program program;
+    program.start();
+    QSignalSpy finished(&program.Form2(), &QDialog::finished);
+    ModalAnswerer answer([](QWidget* w) { w->close(); }, QStringLiteral("Main_form"));
+    QTest::mouseClick(program.Form2().findChild<QLabel*>(QStringLiteral("LbOk")), Qt::LeftButton);
+    QVERIFY(answer.answered());
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!program.Form2().isVisible());
+    QVERIFY(!program.Main_form().isVisible());
+}
+
+QTEST_MAIN(TstProgram)
+#include "tst_program.moc"
