@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace tcoder {
@@ -254,10 +256,12 @@ void ResetWork(Store& s) {
         neighbours[i].State = -1;
         mark(neighbours[i].Code);
     }
-    s.Table.fill(TTransition{-1, -1, -1});
-    s.EdgeList.fill(EmptyEdge);
-    s.EdgeOrder.fill(EmptyEdge);
-    s.StateEdges.fill(EmptyEdge);
+    // The empty markers are -1 in every field, which is all bits set.
+    static_assert(std::is_trivially_copyable_v<TTransition> && std::is_trivially_copyable_v<TEdge>);
+    std::memset(static_cast<void*>(s.Table.raw() + 1), 0xFF, sizeof(TTransition) * MaxRows);
+    std::memset(static_cast<void*>(s.EdgeList.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
+    std::memset(static_cast<void*>(s.EdgeOrder.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
+    std::memset(static_cast<void*>(s.StateEdges.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
     s.StateEdgeCount = -1;
     s.EdgeCount = -1;
     s.Quality = 0.0;
@@ -281,7 +285,64 @@ void OrderPairs(Store& s) {
 namespace {
 
 // bound: at least every state number of the rows with both numbers positive.
+// Few states, as in every table typed in the editor: each pair's first row and summed weight
+// sit in a table indexed by the pair, and EdgeList is filled in the same pass, weights last.
+// The sums cannot overflow: at most MaxRows 32-bit weights. orderPairs: do OrderPairs on the
+// way.
+void MergeFewStates(Store& s, int32_t bound, bool orderPairs) {
+    const int32_t n = s.RowCount;
+    TTransition* rows = s.Table.raw();
+    TEdge* list = s.EdgeList.raw();
+    const auto side = static_cast<std::size_t>(bound) + 1;
+    std::vector<int64_t> sum(side * side, 0);   // per pair
+    std::vector<int32_t> first(side * side, 0); // per pair: its first row
+    std::vector<uint32_t> pairOf(static_cast<std::size_t>(std::max(n, 0)) + 1); // per edge
+    int32_t dup = 0;
+    int32_t k = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        TTransition& r = rows[i];
+        if (orderPairs) {
+            const int32_t hi = std::max(r.FromState, r.ToState);
+            r.ToState = std::min(r.FromState, r.ToState);
+            r.FromState = hi;
+        }
+        if (r.FromState <= 0 || r.ToState <= 0) { // merges with nothing
+            if (r.FromState > 0) {
+                list[++k] = TEdge{r.FromState, r.ToState, r.Weight};
+                pairOf[static_cast<std::size_t>(k)] = 0;
+            }
+            continue;
+        }
+        const std::size_t at =
+            static_cast<std::size_t>(r.FromState) * side + static_cast<std::size_t>(r.ToState);
+        sum[at] += r.Weight;
+        if (first[at] == 0) {
+            first[at] = i;
+            list[++k] = TEdge{r.FromState, r.ToState, 0};
+            pairOf[static_cast<std::size_t>(k)] = static_cast<uint32_t>(at);
+        } else {
+            ++dup;
+            r.FromState = -r.FromState;
+            r.ToState = -r.ToState;
+        }
+    }
+    for (int32_t e = 1; e <= k; ++e) {
+        const std::size_t at = pairOf[static_cast<std::size_t>(e)];
+        if (at != 0) {
+            list[e].Weight = sum[at];
+            rows[first[at]].Weight = SaturateToInt32(sum[at]);
+        }
+    }
+    s.EdgeCount = n - dup;
+    for (++k; k <= n; ++k)
+        list[k] = EmptyEdge;
+}
+
 void MergeEdgesWithin(Store& s, int32_t bound) {
+    if (bound <= 64) {
+        MergeFewStates(s, bound, false);
+        return;
+    }
     const int32_t n = s.RowCount;
     TTransition* rows = s.Table.raw();
     // Summed weight per row, exact; the first row of each pair collects its whole group.
@@ -297,28 +358,7 @@ void MergeEdgesWithin(Store& s, int32_t bound) {
     };
     for (int32_t i = 1; i <= n; ++i)
         merged[static_cast<std::size_t>(i)] = rows[i].Weight;
-    if (bound <= 64) {
-        // Few states, as in every table typed in the editor: the first row of each pair is
-        // found in a table indexed by the pair. Without branches, because whether a row
-        // repeats an earlier pair is as good as random. The sums cannot overflow: at most
-        // MaxRows 32-bit weights.
-        const auto side = static_cast<std::size_t>(bound) + 1;
-        std::vector<int32_t> lead(side * side, 0);
-        for (int32_t i = 1; i <= n; ++i) {
-            TTransition& r = rows[i];
-            if (r.FromState <= 0 || r.ToState <= 0)
-                continue;
-            int32_t& l = lead[static_cast<std::size_t>(r.FromState) * side +
-                              static_cast<std::size_t>(r.ToState)];
-            const bool repeat = l != 0;
-            l = repeat ? l : i;
-            merged[static_cast<std::size_t>(l)] += repeat ? r.Weight : 0;
-            dup += repeat ? 1 : 0;
-            const int32_t sign = repeat ? -1 : 1;
-            r.FromState *= sign;
-            r.ToState *= sign;
-        }
-    } else if (bound <= 4 * MaxRows) {
+    if (bound <= 4 * MaxRows) {
         // Rows grouped by FromState, in table order within a group; then a pair's first row is
         // found by ToState, stamped with the FromState it was last seen under.
         std::vector<int32_t> start(static_cast<std::size_t>(bound) + 2, 0);
@@ -404,11 +444,20 @@ void MergeEdges(Store& s) {
 
 namespace {
 
-// bound: at least every state number of EdgeList[1..EdgeCount], and at most 4 * MaxRows.
+// Edge weights below this fit a heap key beside the EdgeList position.
+constexpr int64_t MaxKeyedWeight = int64_t{1} << 52;
+
+// bound: at least every state number of EdgeList[1..EdgeCount], and at most 4 * MaxRows;
+// weights below MaxKeyedWeight.
 void OrderEdgesWithin(Store& s, int32_t bound) {
     const int32_t count = s.EdgeCount;
     TEdge* list = s.EdgeList.raw();
     TEdge* order = s.EdgeOrder.raw();
+    if (count < 1) { // nothing to order: slot 1 is copied as it stands
+        order[1] = list[1];
+        list[1] = EmptyEdge;
+        return;
+    }
     int32_t best = 1;
     for (int32_t k = 1; k <= count; ++k)
         if (list[k].Weight > list[best].Weight)
@@ -416,78 +465,71 @@ void OrderEdgesWithin(Store& s, int32_t bound) {
 
     // Grow the placed set like Prim's algorithm. The heap holds every unplaced edge that
     // touches a placed state and is heavier than 0: exactly the edges the next slot may take.
-    // Incident edges per state, in EdgeList order.
-    std::vector<int32_t> start(static_cast<std::size_t>(bound) + 2, 0);
-    auto eligible = [&](const TEdge& e) { return e.FromState > 0 && e.ToState > 0; };
+    // One buffer: per state the start of its incident edges (in EdgeList order) and whether it
+    // is placed; the incident edges; per edge whether it has been queued.
+    const auto states = static_cast<std::size_t>(bound) + 1;
+    const auto edges = static_cast<std::size_t>(count) + 1;
+    std::vector<int32_t> buffer(2 * states + 1 + 2 * edges + edges, 0);
+    int32_t* start = buffer.data();         // states + 1 entries
+    int32_t* placed = start + states + 1;   // states
+    int32_t* incident = placed + states;    // up to 2 per edge
+    int32_t* queued = incident + 2 * edges; // edges
+    auto eligible = [](const TEdge& e) { return e.FromState > 0 && e.ToState > 0; };
     for (int32_t k = 1; k <= count; ++k) {
         const TEdge& e = list[k];
         if (!eligible(e))
             continue;
-        ++start[static_cast<std::size_t>(e.FromState) + 1];
+        ++start[e.FromState + 1];
         if (e.ToState != e.FromState)
-            ++start[static_cast<std::size_t>(e.ToState) + 1];
+            ++start[e.ToState + 1];
     }
-    for (std::size_t v = 1; v < start.size(); ++v)
+    for (std::size_t v = 1; v <= states; ++v)
         start[v] += start[v - 1];
-    std::vector<int32_t> incident(static_cast<std::size_t>(start.back()));
-    {
-        std::vector<int32_t> fillPos(start.begin(), start.end() - 1);
-        for (int32_t k = 1; k <= count; ++k) {
-            const TEdge& e = list[k];
-            if (!eligible(e))
-                continue;
-            incident[static_cast<std::size_t>(fillPos[static_cast<std::size_t>(e.FromState)]++)] =
-                k;
-            if (e.ToState != e.FromState)
-                incident[static_cast<std::size_t>(fillPos[static_cast<std::size_t>(e.ToState)]++)] =
-                    k;
-        }
+    const int32_t total = start[states];
+    for (int32_t k = count; k >= 1; --k) { // backwards, so that the lists come out ascending
+        const TEdge& e = list[k];
+        if (!eligible(e))
+            continue;
+        incident[--start[e.FromState + 1]] = k;
+        if (e.ToState != e.FromState)
+            incident[--start[e.ToState + 1]] = k;
     }
+    // start[v + 1] now is where v's list begins; v's list ends where v + 1's begins.
+    auto first = [&](int32_t v) { return start[v + 1]; };
+    auto last = [&](int32_t v) {
+        return static_cast<std::size_t>(v) + 1 < states ? start[v + 2] : total;
+    };
 
-    struct Entry {
-        int64_t weight;
-        int32_t k;
-    };
-    // Heaviest first; among equal weights the earliest in EdgeList.
-    auto below = [](const Entry& a, const Entry& b) {
-        return a.weight < b.weight || (a.weight == b.weight && a.k > b.k);
-    };
-    std::vector<Entry> heap;
-    heap.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    std::vector<uint8_t> queued(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
-    std::vector<uint8_t> placedState(static_cast<std::size_t>(bound) + 1, 0);
+    // Key: weight, then the earlier EdgeList position first.
+    std::vector<uint64_t> heap;
+    heap.reserve(static_cast<std::size_t>(count));
     auto place = [&](int32_t v) {
-        if (v <= 0 || placedState[static_cast<std::size_t>(v)])
+        if (v <= 0 || placed[v])
             return;
-        placedState[static_cast<std::size_t>(v)] = 1;
-        for (int32_t i = start[static_cast<std::size_t>(v)];
-             i < start[static_cast<std::size_t>(v) + 1]; ++i) {
-            const int32_t k = incident[static_cast<std::size_t>(i)];
-            if (queued[static_cast<std::size_t>(k)] || list[k].Weight <= 0)
+        placed[v] = 1;
+        for (int32_t i = first(v); i < last(v); ++i) {
+            const int32_t k = incident[i];
+            if (queued[k] || list[k].Weight <= 0)
                 continue;
-            queued[static_cast<std::size_t>(k)] = 1;
-            heap.push_back({list[k].Weight, k});
-            std::push_heap(heap.begin(), heap.end(), below);
+            queued[k] = 1;
+            heap.push_back(static_cast<uint64_t>(list[k].Weight) << 11 |
+                           static_cast<uint64_t>(2047 - k));
+            std::push_heap(heap.begin(), heap.end());
         }
     };
     auto take = [&](int32_t m, int32_t k) {
         order[m] = list[k];
         list[k] = EmptyEdge;
-        queued[static_cast<std::size_t>(k)] = 1;
+        queued[k] = 1;
         place(order[m].FromState);
         place(order[m].ToState);
     };
-    if (count < 1) { // nothing to order: slot 1 is copied as it stands
-        order[1] = list[1];
-        list[1] = EmptyEdge;
-        return;
-    }
     take(1, best);
     for (int32_t m = 2; m <= count; ++m) {
         if (heap.empty())
             throw RunFailure();
-        std::pop_heap(heap.begin(), heap.end(), below);
-        const int32_t k = heap.back().k;
+        std::pop_heap(heap.begin(), heap.end());
+        const auto k = static_cast<int32_t>(2047 - (heap.back() & 2047));
         heap.pop_back();
         take(m, k);
     }
@@ -500,9 +542,12 @@ void OrderEdges(Store& s) {
         throw std::out_of_range("EdgeCount beyond the table");
     int32_t bound = 0;
     const TEdge* list = s.EdgeList.raw();
-    for (int32_t k = 1; k <= s.EdgeCount; ++k)
+    bool keyed = true;
+    for (int32_t k = 1; k <= s.EdgeCount; ++k) {
         bound = std::max({bound, list[k].FromState, list[k].ToState});
-    if (bound > 4 * MaxRows)
+        keyed = keyed && list[k].Weight < MaxKeyedWeight;
+    }
+    if (bound > 4 * MaxRows || !keyed)
         OrderEdgesByScan(s);
     else
         OrderEdgesWithin(s, bound);
@@ -884,8 +929,12 @@ void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decima
         if (!inRange)
             throw RunFailure();
         // Every state number is now known to lie in 1..StateCount.
-        OrderPairs(s);
-        MergeEdgesWithin(s, s.StateCount);
+        if (s.StateCount <= 64) {
+            MergeFewStates(s, s.StateCount, true);
+        } else {
+            OrderPairs(s);
+            MergeEdgesWithin(s, s.StateCount);
+        }
         OrderEdgesWithin(s, s.StateCount);
         SeedCodes(s);
         // The run clears the working lists at its end anyway, so they are not filled in.
