@@ -337,6 +337,64 @@ private:
             used_ &= ~(uint64_t{1} << c);
     }
 
+    // The least sum of partial costs over the states order_[from..] when no two of them may
+    // share a free code: an assignment problem, solved with the Hungarian method.
+    int64_t MatchingFloor(std::size_t from) const {
+        constexpr int64_t Inf = INT64_MAX / 4;
+        const auto rows = static_cast<int>(order_.size() - from);
+        std::array<int, MaxCodes> cols{};
+        int m = 0;
+        for (int c = 0; c < codes_; ++c)
+            if (!((used_ >> c) & 1u))
+                cols[static_cast<std::size_t>(m++)] = c;
+        const auto cost = [&](int i, int j) {
+            return partial_[static_cast<std::size_t>(
+                order_[from + static_cast<std::size_t>(i - 1)])]
+                           [static_cast<std::size_t>(cols[static_cast<std::size_t>(j - 1)])];
+        };
+        std::array<int64_t, MaxCodes + 1> pu{}, pv{};
+        std::array<int, MaxCodes + 1> match{}, way{};
+        for (int i = 1; i <= rows; ++i) {
+            match[0] = i;
+            int j0 = 0;
+            std::array<int64_t, MaxCodes + 1> minv;
+            minv.fill(Inf);
+            std::array<bool, MaxCodes + 1> done{};
+            do {
+                done[static_cast<std::size_t>(j0)] = true;
+                const int i0 = match[static_cast<std::size_t>(j0)];
+                int64_t delta = Inf;
+                int j1 = 0;
+                for (int j = 1; j <= m; ++j) {
+                    const auto sj = static_cast<std::size_t>(j);
+                    if (done[sj])
+                        continue;
+                    const int64_t red = cost(i0, j) - pu[static_cast<std::size_t>(i0)] - pv[sj];
+                    if (red < minv[sj])
+                        minv[sj] = red, way[sj] = j0;
+                    if (minv[sj] < delta)
+                        delta = minv[sj], j1 = j;
+                }
+                for (int j = 0; j <= m; ++j) {
+                    const auto sj = static_cast<std::size_t>(j);
+                    if (done[sj]) {
+                        pu[static_cast<std::size_t>(match[sj])] += delta;
+                        pv[sj] -= delta;
+                    } else {
+                        minv[sj] -= delta;
+                    }
+                }
+                j0 = j1;
+            } while (match[static_cast<std::size_t>(j0)] != 0);
+            do {
+                const int j1 = way[static_cast<std::size_t>(j0)];
+                match[static_cast<std::size_t>(j0)] = match[static_cast<std::size_t>(j1)];
+                j0 = j1;
+            } while (j0 != 0);
+        }
+        return -pv[0];
+    }
+
     void Leaf(int64_t cost) {
         if (cost >= bestCost_)
             return;
@@ -365,10 +423,13 @@ private:
             return;
         }
         const int x = order_[depth];
-        int64_t rest = PairsFloor();
+        const int64_t pairs = PairsFloor();
+        int64_t rest = pairs;
         for (std::size_t k = depth + 1; k < order_.size(); ++k)
             rest += MinFree(order_[k]);
         if (cur + rest + MinFree(x) >= bestCost_)
+            return;
+        if (order_.size() - depth >= 3 && cur + pairs + MatchingFloor(depth) >= bestCost_)
             return;
 
         std::array<std::pair<int64_t, uint32_t>, MaxCodes> cand;
