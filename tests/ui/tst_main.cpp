@@ -468,6 +468,14 @@ void TstMain::keysAndShortcuts() {
     QTest::keyClick(main.get(), Qt::Key_D, Qt::AltModifier);
     QCOMPARE(ts->boxes.calls.size(), size_t(1));
     QCOMPARE(ts->boxes.calls.back().text, QStringLiteral("Вы действительно желаете выйти ?"));
+    ts->boxes.answers.push_back(MbNo);
+    // The menu mnemonic; keyClick() cannot send a key outside Latin-1.
+    const QString ve = QStringLiteral("В");
+    QTest::sendKeyEvent(QTest::Press, main.get(), Qt::Key(ve.front().unicode()), ve,
+                        Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, main.get(), Qt::Key(ve.front().unicode()), ve,
+                        Qt::AltModifier);
+    QCOMPARE(ts->boxes.calls.size(), size_t(2));
     QVERIFY(main->isVisible());
 }
 
