@@ -21,4 +21,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The settings file is configuration: an administrator's change survives upgrades.
+if(TCODER_SYSTEM_CONFIG_DIR)
+  file(WRITE ${CMAKE_BINARY_DIR}/deb-control/conffiles
+    "${TCODER_SYSTEM_CONFIG_DIR}/ЖУВЕ/ТИМРА.conf\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb-control/conffiles)
+endif()
 include(CPack)
