@@ -1,4 +1,5 @@
-// Encoding the LGSynth91 machines end to end, and the exact search on the small ones.
+// Encoding the LGSynth91 machines end to end, and the exact search on those of up to 16
+// states.
 #include "Cli.h"
 #include "CodeSearch.h"
 #include "Kiss2.h"
@@ -78,7 +79,7 @@ void BM_ExactSearch(benchmark::State& state, const Machine* m) {
 
 const int registered = [] {
     for (const auto& m : Machines())
-        if (m.m.names.size() <= 12)
+        if (m.m.names.size() <= 16)
             benchmark::RegisterBenchmark(("BM_ExactSearch/" + m.name).c_str(), BM_ExactSearch, &m)
                 ->Unit(benchmark::kMillisecond);
     return 0;
