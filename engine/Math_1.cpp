@@ -287,9 +287,9 @@ namespace {
 // bound: at least every state number of the rows with both numbers positive.
 // Few states, as in every table typed in the editor: each pair's first row and summed weight
 // sit in a table indexed by the pair, and EdgeList is filled in the same pass, weights last.
-// The sums cannot overflow: at most MaxRows 32-bit weights. orderPairs: do OrderPairs on the
-// way.
-void MergeFewStates(Store& s, int32_t bound, bool orderPairs) {
+// The sums cannot overflow: at most MaxRows 32-bit weights. inRun: on the way, refuse a row
+// outside 1..bound with the run failure and do OrderPairs, as the run needs.
+void MergeFewStates(Store& s, int32_t bound, bool inRun) {
     const int32_t n = s.RowCount;
     TTransition* rows = s.Table.raw();
     TEdge* list = s.EdgeList.raw();
@@ -301,7 +301,10 @@ void MergeFewStates(Store& s, int32_t bound, bool orderPairs) {
     int32_t k = 0;
     for (int32_t i = 1; i <= n; ++i) {
         TTransition& r = rows[i];
-        if (orderPairs) {
+        if (inRun) {
+            if (static_cast<uint32_t>(r.FromState) - 1 >= static_cast<uint32_t>(bound) ||
+                static_cast<uint32_t>(r.ToState) - 1 >= static_cast<uint32_t>(bound))
+                throw RunFailure();
             const int32_t hi = std::max(r.FromState, r.ToState);
             r.ToState = std::min(r.FromState, r.ToState);
             r.FromState = hi;
@@ -605,40 +608,44 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
     const TEdge* order = s.EdgeOrder.raw();
     std::string* codes = s.StateCodes.raw();
 
-    std::vector<int32_t> code(static_cast<std::size_t>(states) + 1, -1); // -1: blank
+    // One buffer: per state its code (-1: blank) and where its edges start and are passed up
+    // to; the positions EdgePos..EdgeCount of EdgeOrder per state, ascending.
+    const int32_t from = s.EdgePos;
+    const auto slots = static_cast<std::size_t>(states) + 2;
+    std::vector<int32_t> buffer(3 * slots + 2 * static_cast<std::size_t>(edges - from + 1), 0);
+    int32_t* code = buffer.data();
+    int32_t* start = code + slots;
+    int32_t* next = start + slots; // first entry of the state's list not yet passed
+    int32_t* at = next + slots;
     std::vector<uint8_t> mark(std::size_t{1} << len, 0);
     for (int32_t st = 1; st <= states; ++st) {
         const std::string& c = codes[st];
+        code[st] = -1;
         if (IsBlank(c))
             continue;
         int32_t v = 0;
         for (char ch : c)
             v = v << 1 | (ch == '1' ? 1 : 0);
-        code[static_cast<std::size_t>(st)] = v;
+        code[st] = v;
         mark[static_cast<std::size_t>(v)] = 1;
     }
-
-    // Positions EdgePos..EdgeCount of EdgeOrder per state, ascending.
-    const int32_t from = s.EdgePos;
-    std::vector<int32_t> start(static_cast<std::size_t>(states) + 2, 0);
     for (int32_t q = from; q <= edges; ++q) {
-        ++start[static_cast<std::size_t>(order[q].FromState) + 1];
+        ++start[order[q].FromState + 1];
         if (order[q].ToState != order[q].FromState)
-            ++start[static_cast<std::size_t>(order[q].ToState) + 1];
+            ++start[order[q].ToState + 1];
     }
-    for (std::size_t v = 1; v < start.size(); ++v)
+    for (std::size_t v = 1; v < slots; ++v)
         start[v] += start[v - 1];
-    std::vector<int32_t> at(static_cast<std::size_t>(start.back()));
-    std::vector<int32_t> next(start.begin(), start.end() - 1); // first entry not yet passed
-    {
-        std::vector<int32_t> fill = next;
-        for (int32_t q = from; q <= edges; ++q) {
-            at[static_cast<std::size_t>(fill[static_cast<std::size_t>(order[q].FromState)]++)] = q;
-            if (order[q].ToState != order[q].FromState)
-                at[static_cast<std::size_t>(fill[static_cast<std::size_t>(order[q].ToState)]++)] =
-                    q;
-        }
+    const int32_t total = start[states + 1];
+    for (int32_t q = edges; q >= from; --q) { // backwards, so that the lists come out ascending
+        at[--start[order[q].FromState + 1]] = q;
+        if (order[q].ToState != order[q].FromState)
+            at[--start[order[q].ToState + 1]] = q;
     }
+    // Now start[v + 1] is where v's list begins, and it ends where v + 1's begins.
+    for (int32_t v = 0; v <= states; ++v)
+        next[v] = start[v + 1];
+    auto endOf = [&](int32_t v) { return v < states ? start[v + 2] : total; };
 
     struct Neighbour {
         int32_t state;
@@ -665,11 +672,11 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
     for (;;) {
         while (pos <= edges) {
             const TEdge& e = order[pos];
-            if (code[static_cast<std::size_t>(e.FromState)] < 0) {
+            if (code[e.FromState] < 0) {
                 cur = e.FromState;
                 break;
             }
-            if (code[static_cast<std::size_t>(e.ToState)] < 0) {
+            if (code[e.ToState] < 0) {
                 cur = e.ToState;
                 break;
             }
@@ -680,8 +687,8 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
         met = true;
         s.CurState = cur;
         s.EdgePos = pos;
-        int32_t& first = next[static_cast<std::size_t>(cur)];
-        const int32_t end = start[static_cast<std::size_t>(cur) + 1];
+        int32_t& first = next[cur];
+        const int32_t end = endOf(cur);
         while (first < end && at[static_cast<std::size_t>(first)] < pos)
             ++first;
 
@@ -700,7 +707,7 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
         for (int32_t i = first; i < end; ++i) {
             const TEdge& e = order[at[static_cast<std::size_t>(i)]];
             const int32_t other = e.FromState == cur ? e.ToState : e.FromState;
-            const int32_t c = code[static_cast<std::size_t>(other)];
+            const int32_t c = code[other];
             if (c < 0) // the other end is blank, or a self-loop
                 continue;
             neighbours.push_back({other, c});
@@ -764,7 +771,7 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
 
         s.TotalCost = CheckedAdd(s.TotalCost, bestCost);
         if (chosen >= 0) {
-            code[static_cast<std::size_t>(cur)] = chosen;
+            code[cur] = chosen;
             mark[static_cast<std::size_t>(chosen)] = 1;
             std::string& text = codes[cur];
             text.resize(static_cast<std::size_t>(len));
@@ -779,8 +786,7 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
 
     // Leave the working lists of the last state coded, as the plain loop does.
     s.StateEdgeCount = 0;
-    for (int32_t i = next[static_cast<std::size_t>(cur)];
-         i < start[static_cast<std::size_t>(cur) + 1]; ++i)
+    for (int32_t i = next[cur]; i < endOf(cur); ++i)
         s.StateEdges.raw()[++s.StateEdgeCount] = order[at[static_cast<std::size_t>(i)]];
     auto text = [len, &bit](int32_t c) {
         std::string t(static_cast<std::size_t>(len), '_');
@@ -804,6 +810,8 @@ namespace {
 
 // seeded: the store is as SeedCodes left it for a table that passed the run's checks.
 void AssignCodesWith(Store& s, bool keepLists, bool seeded) {
+    if (s.EdgePos > s.EdgeCount) // every edge passed already
+        return;
     const int32_t len = s.CodeLen;
     if (len < 1)
         throw RunFailure();
@@ -920,18 +928,19 @@ void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decima
         if (s.RowCount < 1 || s.RowCount > MaxRows || s.StateCount < 1 || s.StateCount > MaxRows ||
             s.CodeLen < 1)
             throw RunFailure();
-        const TTransition* rows = s.Table.raw();
-        const auto limit = static_cast<uint32_t>(s.StateCount);
-        bool inRange = true; // unsigned: 0 and negative numbers wrap above any state count
-        for (int32_t i = 1; i <= s.RowCount; ++i)
-            inRange &= static_cast<uint32_t>(rows[i].FromState) - 1 < limit &&
-                       static_cast<uint32_t>(rows[i].ToState) - 1 < limit;
-        if (!inRange)
-            throw RunFailure();
-        // Every state number is now known to lie in 1..StateCount.
+        // Every state number must lie in 1..StateCount; unsigned, 0 and negative numbers wrap
+        // above any state count.
         if (s.StateCount <= 64) {
-            MergeFewStates(s, s.StateCount, true);
+            MergeFewStates(s, s.StateCount, true); // checks and orders the rows too
         } else {
+            const TTransition* rows = s.Table.raw();
+            const auto limit = static_cast<uint32_t>(s.StateCount);
+            bool inRange = true;
+            for (int32_t i = 1; i <= s.RowCount; ++i)
+                inRange &= static_cast<uint32_t>(rows[i].FromState) - 1 < limit &&
+                           static_cast<uint32_t>(rows[i].ToState) - 1 < limit;
+            if (!inRange)
+                throw RunFailure();
             OrderPairs(s);
             MergeEdgesWithin(s, s.StateCount);
         }

@@ -326,6 +326,54 @@ TEST(EncodingRun, AFailingPresenterEndsTheRunWithTheRunFailure) {
     }
 }
 
+// Each routine on its own, on a store no run would prepare: it may refuse, but must neither
+// touch memory outside the tables nor do anything undefined (the sanitizer build checks).
+TEST(Routines, SurviveArbitraryStores) {
+    uint64_t state = 7;
+    auto next = [&](int32_t lo, int32_t hi) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int32_t>(
+            lo + static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(hi - lo + 1)));
+    };
+    auto number = [&] {
+        const int32_t picks[] = {-1, 0, 1, 2, 3, Max32, std::numeric_limits<int32_t>::min()};
+        return next(0, 3) == 0 ? picks[next(0, 6)] : next(-2, 40);
+    };
+    const std::string codes[] = {"", "_", "0", "1", "01", "10", "__", "0_1", "111", "2", "0000"};
+    void (*const routines[])(Store&) = {OrderPairs, MergeEdges,  OrderEdges,
+                                        SeedCodes,  AssignCodes, ResetWork};
+    auto s = std::make_unique<Store>();
+    for (int round = 0; round < 400; ++round) {
+        s->RowCount = next(-2, 60);
+        s->StateCount = next(0, 4) == 0 ? number() : next(-2, 60);
+        s->CodeLen = next(-2, 12);
+        s->EdgeCount = next(-2, 60);
+        s->EdgePos = next(-2, 8);
+        s->StateEdgeCount = next(-2, 60);
+        s->CurState = number();
+        s->TotalCost = next(0, 9) == 0 ? std::numeric_limits<int64_t>::max() : 0;
+        for (int32_t i = 1; i <= 64; ++i) {
+            s->Table[i] = {number(), number(), number()};
+            s->EdgeList[i] = {number(), number(), number()};
+            s->EdgeOrder[i] = {number(), number(), int64_t{number()} * number()};
+            s->StateEdges[i] = {number(), number(), number()};
+            s->StateCodes[i] = codes[next(0, 10)];
+        }
+        for (auto* routine : routines) {
+            try {
+                routine(*s);
+            } catch (const RunFailure&) {
+            } catch (const std::out_of_range&) {
+            }
+            try {
+                (void)CodeCost(*s, codes[next(0, 10)]);
+            } catch (const RunFailure&) {
+            } catch (const std::out_of_range&) {
+            }
+        }
+    }
+}
+
 TEST(FormatQuality, ShowsAtMostFourRoundedDecimalsWithTheGivenSeparator) {
     struct Case {
         double quality;
