@@ -5,6 +5,7 @@
 #include "ui_Out_U.h"
 
 #include <QDir>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace {
@@ -62,6 +63,15 @@ TOut_form::TOut_form(Services& services, QWidget* parent)
     ui->Memo1->setFont(codes);
     // White on the window's own black, so the figures stand out on the dark picture.
     setColours(ui->Memo1, Qt::white, Qt::black);
+    // A dark scroll bar, in keeping with the window.
+    QPalette bar = ui->Memo1->verticalScrollBar()->palette();
+    bar.setColor(QPalette::Window, QColor(0x0d, 0x20, 0x36));
+    bar.setColor(QPalette::Base, QColor(0x0d, 0x20, 0x36));
+    bar.setColor(QPalette::Button, QColor(0x2c, 0x5d, 0x82));
+    bar.setColor(QPalette::Light, QColor(0x3a, 0x78, 0xa3));
+    bar.setColor(QPalette::Dark, QColor(0x08, 0x15, 0x27));
+    bar.setColor(QPalette::ButtonText, QColor(0xc0, 0xc0, 0xc0));
+    ui->Memo1->verticalScrollBar()->setPalette(bar);
     setColours(ui->K1, Qt::white, Qt::black);
 
     for (QPushButton* b : {ui->BBSave, ui->BBClose}) {
