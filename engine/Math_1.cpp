@@ -284,11 +284,11 @@ void OrderPairs(Store& s) {
 
 namespace {
 
-// bound: at least every state number of the rows with both numbers positive.
 // Few states, as in every table typed in the editor: each pair's first row and summed weight
 // sit in a table indexed by the pair, and EdgeList is filled in the same pass, weights last.
-// The sums cannot overflow: at most MaxRows 32-bit weights. inRun: on the way, refuse a row
-// outside 1..bound with the run failure and do OrderPairs, as the run needs.
+// The sums cannot overflow: at most MaxRows 32-bit weights. bound: as for MergeEdgesWithin,
+// at most 64. inRun: on the way, refuse a row outside 1..bound with the run failure and do
+// OrderPairs, as the run needs.
 void MergeFewStates(Store& s, int32_t bound, bool inRun) {
     const int32_t n = s.RowCount;
     TTransition* rows = s.Table.raw();
@@ -341,6 +341,7 @@ void MergeFewStates(Store& s, int32_t bound, bool inRun) {
         list[k] = EmptyEdge;
 }
 
+// bound: at least every state number of the rows with both numbers positive.
 void MergeEdgesWithin(Store& s, int32_t bound) {
     if (bound <= 64) {
         MergeFewStates(s, bound, false);
@@ -804,10 +805,6 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
         s.Candidates.raw()[i] = text(candidates[static_cast<std::size_t>(i) - 1]);
 }
 
-} // namespace
-
-namespace {
-
 // seeded: the store is as SeedCodes left it for a table that passed the run's checks.
 void AssignCodesWith(Store& s, bool keepLists, bool seeded) {
     if (s.EdgePos > s.EdgeCount) // every edge passed already
@@ -819,13 +816,12 @@ void AssignCodesWith(Store& s, bool keepLists, bool seeded) {
     // be blank or len characters 0/1; anything else takes the plain loop.
     bool bits = len <= MaxTableCodeLen && s.StateCount >= 1 && s.StateCount <= MaxRows &&
                 s.EdgePos >= 1 && s.EdgeCount <= MaxRows;
-    const bool known = seeded;
-    for (int32_t q = std::max(s.EdgePos, 1); bits && !known && q <= s.EdgeCount; ++q) {
+    for (int32_t q = std::max(s.EdgePos, 1); bits && !seeded && q <= s.EdgeCount; ++q) {
         const TEdge& e = s.EdgeOrder.raw()[q];
         bits = e.FromState >= 1 && e.FromState <= s.StateCount && e.ToState >= 1 &&
                e.ToState <= s.StateCount;
     }
-    for (int32_t st = 1; bits && !known && st <= s.StateCount; ++st) {
+    for (int32_t st = 1; bits && !seeded && st <= s.StateCount; ++st) {
         const std::string& c = s.StateCodes.raw()[st];
         bits = IsBlank(c) ||
                (c.size() == static_cast<std::size_t>(len) &&
