@@ -218,9 +218,12 @@ bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
     // window moves on to whichever window is modal now instead of vanishing with it.
     if (event->type() == QEvent::Hide && watched == watchedParent_ && window_ &&
         window_->isVisible()) {
+        // The window that opened the vanishing one is the modal one now (or soon will be);
+        // beside it the help window keeps taking input.
         QWidget* next = QApplication::activeModalWidget();
-        if (next == watched)
-            next = nullptr;
+        if (!next || next == watched)
+            next =
+                watchedParent_->parentWidget() ? watchedParent_->parentWidget()->window() : nullptr;
         const QPoint pos = window_->pos();
         watchedParent_->removeEventFilter(this);
         watchedParent_ = nullptr;

@@ -154,26 +154,39 @@ void TstHelp::missingFileSaidPlainly() {
 }
 
 void TstHelp::helpNextToModalWindow() {
+    // Help asked for from a box over a modal window, as a message box's Help button does.
     HelpViewer viewer;
     viewer.setHelpFile(builtHelpFile());
-    QDialog modal;
-    modal.setObjectName(QStringLiteral("SomeModal"));
+    QDialog outer;
+    outer.setObjectName(QStringLiteral("Outer"));
     QWidget* parentWhileOpen = nullptr;
-    ModalAnswerer answer(
+    QWidget* parentAfterBox = nullptr;
+    bool visibleAfterBox = false;
+    ModalAnswerer onOuter(
         [&](QWidget* w) {
-            viewer.showTopic(w, 20);
-            parentWhileOpen = viewer.window()->parentWidget();
+            auto* box = new QDialog(w);
+            box->setObjectName(QStringLiteral("Box"));
+            ModalAnswerer onBox(
+                [&](QWidget* b) {
+                    viewer.showTopic(b, 51);
+                    parentWhileOpen = viewer.window()->parentWidget();
+                    static_cast<QDialog*>(b)->accept();
+                },
+                QStringLiteral("Box"));
+            box->exec();
+            delete box;
+            parentAfterBox = viewer.window() ? viewer.window()->parentWidget() : nullptr;
+            visibleAfterBox = viewer.window() && viewer.window()->isVisible();
             static_cast<QDialog*>(w)->accept();
         },
-        QStringLiteral("SomeModal"));
-    modal.exec();
-    QVERIFY(answer.answered());
-    // Parented to the modal window, so that it takes input beside it...
-    QCOMPARE(parentWhileOpen, &modal);
-    // ...and still open after that window has gone.
-    QVERIFY(viewer.window());
-    QVERIFY(viewer.window()->isVisible());
-    QVERIFY(viewer.window()->parentWidget() != &modal);
+        QStringLiteral("Outer"));
+    outer.exec();
+    QVERIFY(onOuter.answered());
+    // Parented to the modal box, so that it takes input beside it...
+    QVERIFY(parentWhileOpen && parentWhileOpen->objectName() == QStringLiteral("Box"));
+    // ...and, once the box has gone, to the window below it, still open.
+    QCOMPARE(parentAfterBox, &outer);
+    QVERIFY(visibleAfterBox);
 }
 
 void TstHelp::f1ReachesContext_data() {
