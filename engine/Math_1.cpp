@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -885,8 +886,13 @@ std::string FormatQuality(double quality, const std::string& decimalSeparator) {
     const U128 x = static_cast<U128>(m) * 10000u;
     U128 scaled = 0;
     if (e >= 0) {
-        if (e > 60) // far beyond any cost quotient of 64-bit figures
-            return negative ? "-inf" : "inf";
+        // A whole number. Beyond 2^74 (far beyond any quotient of 64-bit figures) U128 would
+        // overflow; printf prints such a value exactly.
+        if (e > 74) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.0Lf", q);
+            return text;
+        }
         scaled = x << e;
     } else if (-e < 100) {
         scaled = (x + (static_cast<U128>(1) << (-e - 1))) >> -e;

@@ -394,6 +394,8 @@ TEST(FormatQuality, ShowsAtMostFourRoundedDecimalsWithTheGivenSeparator) {
         {-0.00004, ",", "0"},
         {1.5, ".", "1.5"},
         {123456.0001, ".", "123456.0001"},
+        {0x1p80, ",", "1208925819614629174706176"},
+        {-0x1p62, ",", "-4611686018427387904"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatQuality(c.quality, c.separator), c.text) << c.quality;
