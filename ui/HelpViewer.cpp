@@ -186,7 +186,9 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     browser->setObjectName(QStringLiteral("HelpPopupText"));
     browser->setOpenLinks(false);
     browser->setFrameShape(QFrame::NoFrame);
-    browser->setStyleSheet(QStringLiteral("background: transparent;"));
+    QPalette paper = browser->palette();
+    paper.setColor(QPalette::Base, QColor(0xff, 0xfb, 0xe6));
+    browser->setPalette(paper);
     browser->setSearchPaths({QFileInfo(helpFile_).absolutePath()});
     browser->setHtml(p.html);
     connect(browser, &QTextBrowser::anchorClicked, this, &HelpViewer::follow);
@@ -208,8 +210,9 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
         pos.setY(qBound(area.top(), pos.y(), qMax(area.top(), area.bottom() - height)));
     }
     popup_ = frame;
+    frame->move(pos);
     frame->show();
-    // Placed once shown: before that some platforms add a frame the pop-up does not have.
+    // Again once shown: some platforms count a frame the pop-up does not have until then.
     frame->move(pos);
 }
 
