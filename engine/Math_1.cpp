@@ -738,6 +738,9 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
                             offer(n.code ^ bit(j) ^ bit(l));
         for (int32_t t : candidates)
             mark[static_cast<std::size_t>(t)] = 0;
+        // The counts outlive the run's reset, so they are kept even where the lists are not.
+        s.NeighbourCount = static_cast<int32_t>(neighbours.size());
+        s.CandidateCount = static_cast<int32_t>(candidates.size());
 
         // t < 0 is the blank code, which differs from every neighbour in every position.
         auto cost = [&](int32_t t) -> int64_t {

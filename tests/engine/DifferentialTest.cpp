@@ -24,7 +24,8 @@ struct Outcome {
     int64_t totalCost = 0;
     int64_t weightSum = 0;
     double storedQuality = 0;
-    friend bool operator==(const Outcome&, const Outcome&) = default;
+    int32_t curState = 0; // these two outlive the reset at the end of a run
+    int32_t neighbourCount = 0;
 };
 
 class Recorder : public ResultPresenter {
@@ -55,6 +56,8 @@ template <class Run> Outcome RunOn(Store& s, const TableCase& c, Run run) {
     } catch (const RunFailure&) {
         out.failed = true;
     }
+    out.curState = s.CurState;
+    out.neighbourCount = s.NeighbourCount;
     return out;
 }
 
@@ -117,6 +120,7 @@ void CompareSteps(Store& e, Store& o, const TableCase& c) {
     EXPECT_EQ(e.EdgePos, o.EdgePos);
     EXPECT_EQ(e.CurState, o.CurState);
     EXPECT_EQ(e.StateEdgeCount, o.StateEdgeCount);
+    EXPECT_EQ(e.NeighbourCount, o.NeighbourCount);
     for (int32_t i = 1; i <= e.StateCount; ++i)
         ASSERT_EQ(e.StateCodes[i], o.StateCodes[i]) << "state " << i;
     for (int32_t i = 1; i <= e.StateEdgeCount; ++i)
@@ -145,6 +149,8 @@ void Differential(const char* kind, TableCase (*make)(Rng&), int tables, uint64_
         EXPECT_EQ(got.totalCost, want.totalCost);
         EXPECT_EQ(got.weightSum, want.weightSum);
         EXPECT_EQ(got.storedQuality, want.storedQuality);
+        EXPECT_EQ(got.curState, want.curState);
+        EXPECT_EQ(got.neighbourCount, want.neighbourCount);
         if (n % 4 == 0 && InModel(c)) // step by step on a share of the tables
             CompareSteps(*engineStore, *oracleStore, c);
     }
