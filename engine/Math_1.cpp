@@ -288,9 +288,9 @@ namespace {
 // Few states, as in every table typed in the editor: each pair's first row and summed weight
 // sit in a table indexed by the pair, and EdgeList is filled in the same pass, weights last.
 // The sums cannot overflow: at most MaxRows 32-bit weights. bound: as for MergeEdgesWithin,
-// at most 64. inRun: on the way, refuse a row outside 1..bound with the run failure and do
+// at most 64. InRun: on the way, refuse a row outside 1..bound with the run failure and do
 // OrderPairs, as the run needs.
-void MergeFewStates(Store& s, int32_t bound, bool inRun) {
+template <bool InRun> void MergeFewStates(Store& s, int32_t bound) {
     const int32_t n = s.RowCount;
     TTransition* rows = s.Table.raw();
     TEdge* list = s.EdgeList.raw();
@@ -302,7 +302,7 @@ void MergeFewStates(Store& s, int32_t bound, bool inRun) {
     int32_t k = 0;
     for (int32_t i = 1; i <= n; ++i) {
         TTransition& r = rows[i];
-        if (inRun) {
+        if constexpr (InRun) {
             if (static_cast<uint32_t>(r.FromState) - 1 >= static_cast<uint32_t>(bound) ||
                 static_cast<uint32_t>(r.ToState) - 1 >= static_cast<uint32_t>(bound))
                 throw RunFailure();
@@ -310,7 +310,7 @@ void MergeFewStates(Store& s, int32_t bound, bool inRun) {
             r.ToState = std::min(r.FromState, r.ToState);
             r.FromState = hi;
         }
-        if (r.FromState <= 0 || r.ToState <= 0) { // merges with nothing
+        if (!InRun && (r.FromState <= 0 || r.ToState <= 0)) { // merges with nothing
             if (r.FromState > 0) {
                 list[++k] = TEdge{r.FromState, r.ToState, r.Weight};
                 pairOf[static_cast<std::size_t>(k)] = 0;
@@ -345,7 +345,7 @@ void MergeFewStates(Store& s, int32_t bound, bool inRun) {
 // bound: at least every state number of the rows with both numbers positive.
 void MergeEdgesWithin(Store& s, int32_t bound) {
     if (bound <= 64) {
-        MergeFewStates(s, bound, false);
+        MergeFewStates<false>(s, bound);
         return;
     }
     const int32_t n = s.RowCount;
@@ -936,7 +936,7 @@ void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decima
         // Every state number must lie in 1..StateCount; unsigned, 0 and negative numbers wrap
         // above any state count.
         if (s.StateCount <= 64) {
-            MergeFewStates(s, s.StateCount, true); // checks and orders the rows too
+            MergeFewStates<true>(s, s.StateCount); // checks and orders the rows too
         } else {
             const TTransition* rows = s.Table.raw();
             const auto limit = static_cast<uint32_t>(s.StateCount);
