@@ -60,6 +60,8 @@ private slots:
     void cancelledSaveWritesNothing_data();
     void cancelledSaveWritesNothing();
     void windowsAsDescribed();
+    void tabOrder_data();
+    void tabOrder();
 };
 
 void TstOutErr::runShowsWindowsInOrder_data() {
@@ -245,23 +247,40 @@ void TstOutErr::windowsAsDescribed() {
                           "входных данных. Если данные верны то сохраните результаты",
                           "работы        программы       для      последующего    анализа."}));
 
-    // Tab order, and K1 keeps its text unselected when tabbed into.
+    // K1 keeps its text unselected when tabbed into.
     w.out.showCodes({"1", "0"}, QStringLiteral("0,25"));
     w.out.show();
     QVERIFY(QTest::qWaitForWindowActive(&w.out));
-    auto* close = named<QPushButton>(&w.out, "BBClose");
-    close->setFocus();
-    QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited, QStringList({"BBClose", "BBSave", "Memo1", "K1", "BBClose"}));
+    named<QPushButton>(&w.out, "BBClose")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     auto* k1 = named<QLineEdit>(&w.out, "K1");
     QCOMPARE(QApplication::focusWidget(), k1);
     QVERIFY(!k1->hasSelectedText());
     QVERIFY(named<QToolButton>(&w.out, "SBHelp")->focusPolicy() == Qt::NoFocus);
+}
+
+void TstOutErr::tabOrder_data() {
+    QTest::addColumn<bool>("resultWindow");
+    QTest::addColumn<QStringList>("order"); // starting at the first, back to it
+    QTest::newRow("result window")
+        << true << QStringList{"BBClose", "BBSave", "Memo1", "K1", "BBClose"};
+    QTest::newRow("error window") << false << QStringList{"BBOkey", "BBSavErr", "Memo1", "BBOkey"};
+}
+
+void TstOutErr::tabOrder() {
+    QFETCH(bool, resultWindow);
+    QFETCH(QStringList, order);
+    Windows w;
+    QDialog& window = resultWindow ? static_cast<QDialog&>(w.out) : w.error;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.findChild<QWidget*>(order.front())->setFocus();
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, order);
 }
 
 QTEST_MAIN(TstOutErr)
