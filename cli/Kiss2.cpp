@@ -105,8 +105,10 @@ private:
                 Fail("the reset state cannot be \"" + t[1] + "\"");
             resetSeen_ = true;
             StateNumber(t[1]);
-        } else
-            Fail("unknown header line " + d);
+        } else {
+            // Other tools put lines of their own in the header (.type, .ilb, ...).
+            m_.notes.push_back({line_, "header line " + d + " is not KISS2; ignored"});
+        }
     }
 
     // The state's number, numbering it when it is new.

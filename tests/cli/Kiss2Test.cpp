@@ -58,11 +58,14 @@ TEST(Kiss2, NoInputsOrOutputsMeansNoCubeField) {
     EXPECT_EQ(m.rows, (std::vector<TTransition>{{1, 2, 1}, {2, 1, 1}}));
 }
 
-TEST(Kiss2, HeaderCountsThatDisagreeAreNotedAtTheirLine) {
-    const auto m = Parse(".i 1\n.o 1\n.p 5\n.s 4\n0 a b 1\n");
-    ASSERT_EQ(m.notes.size(), 2u);
+TEST(Kiss2, ForeignHeaderLinesAndDisagreeingCountsAreNotedAtTheirLine) {
+    const auto m = Parse(".i 1\n.o 1\n.type fr\n.p 5\n.s 4\n0 a b 1\n");
+    EXPECT_EQ(m.rows, (std::vector<TTransition>{{1, 2, 1}}));
+    ASSERT_EQ(m.notes.size(), 3u);
     EXPECT_EQ(m.notes[0].line, 3);
+    EXPECT_NE(m.notes[0].text.find(".type"), std::string::npos);
     EXPECT_EQ(m.notes[1].line, 4);
+    EXPECT_EQ(m.notes[2].line, 5);
 }
 
 std::string ManyStates(int n) {
@@ -118,8 +121,7 @@ TEST_P(Kiss2Invalid, NamesTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Kiss2Invalid,
-    testing::Values(BadCase{".i 1\n.o 1\n.type fr\n0 a b 1\n", 3, "unknown header line .type"},
-                    BadCase{".i x\n", 1, "non-negative number"},
+    testing::Values(BadCase{".i x\n", 1, "non-negative number"},
                     BadCase{".i 1 2\n", 1, "one number"},
                     BadCase{".i -1\n", 1, "non-negative number"},
                     BadCase{".i 1\n.i 1\n", 2, "second .i"},
