@@ -663,6 +663,11 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
         mark[static_cast<std::size_t>(t)] = 2;
         candidates.push_back(t);
     };
+    // Without the lists to fill in, short codes need no candidate list: a set will do.
+    const bool bySet = !keepLists && len <= 6;
+    uint64_t taken = 0; // with bySet: the codes the states hold
+    for (int32_t st = 1; bySet && st <= states; ++st)
+        taken |= code[st] >= 0 ? uint64_t{1} << code[st] : 0;
     CostSum<true> zeroSum[MaxTableCodeLen + 1];
     CostSum<true> oneSum[MaxTableCodeLen + 1];
     int64_t all = 0;
@@ -726,22 +731,6 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
             }
         }
 
-        candidates.clear();
-        for (const Neighbour& n : neighbours)
-            for (int32_t j = 1; j <= len; ++j)
-                offer(n.code ^ bit(j));
-        if (candidates.empty())
-            for (const Neighbour& n : neighbours)
-                for (int32_t j = 1; j <= len; ++j)
-                    for (int32_t l = 1; l <= len; ++l)
-                        if (l != j)
-                            offer(n.code ^ bit(j) ^ bit(l));
-        for (int32_t t : candidates)
-            mark[static_cast<std::size_t>(t)] = 0;
-        // The counts outlive the run's reset, so they are kept even where the lists are not.
-        s.NeighbourCount = static_cast<int32_t>(neighbours.size());
-        s.CandidateCount = static_cast<int32_t>(candidates.size());
-
         // t < 0 is the blank code, which differs from every neighbour in every position.
         auto cost = [&](int32_t t) -> int64_t {
             if constexpr (Checked) {
@@ -764,15 +753,89 @@ template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
                 return sum;
             }
         };
-        int32_t chosen = candidates.empty() ? -1 : candidates[0];
-        int64_t bestCost = cost(chosen);
-        for (std::size_t i = 1; i < candidates.size(); ++i) {
-            const int64_t c = cost(candidates[i]);
-            if (c < bestCost) {
-                bestCost = c;
-                chosen = candidates[i];
+        // The counts outlive the run's reset, so they are kept even where the lists are not.
+        s.NeighbourCount = static_cast<int32_t>(neighbours.size());
+        int32_t chosen = -1;
+        int64_t bestCost = 0;
+        if (bySet) {
+            // Codes of up to 6 bits: the candidates as a set. The choice is the same: the
+            // lowest cost, and among equal costs the code offered first.
+            uint64_t pool = 0;
+            for (const Neighbour& n : neighbours)
+                for (int32_t j = 1; j <= len; ++j)
+                    pool |= uint64_t{1} << (n.code ^ bit(j));
+            pool &= ~taken;
+            const bool passTwo = pool == 0;
+            if (passTwo) {
+                for (const Neighbour& n : neighbours)
+                    for (int32_t j = 1; j <= len; ++j)
+                        for (int32_t l = 1; l <= len; ++l)
+                            if (l != j)
+                                pool |= uint64_t{1} << (n.code ^ bit(j) ^ bit(l));
+                pool &= ~taken;
+            }
+            s.CandidateCount = __builtin_popcountll(pool);
+            if (pool == 0) {
+                bestCost = cost(-1);
+            } else {
+                uint64_t cheapest = 0; // the codes of the lowest cost so far
+                for (uint64_t m = pool; m != 0; m &= m - 1) {
+                    const int32_t t = __builtin_ctzll(m);
+                    const int64_t c = cost(t);
+                    if (cheapest == 0 || c < bestCost) {
+                        bestCost = c;
+                        cheapest = uint64_t{1} << t;
+                    } else if (c == bestCost) {
+                        cheapest |= uint64_t{1} << t;
+                    }
+                }
+                if ((cheapest & (cheapest - 1)) == 0) {
+                    chosen = __builtin_ctzll(cheapest);
+                } else {
+                    auto offered = [&](int32_t t) {
+                        const bool hit = chosen < 0 && ((cheapest >> t) & 1) != 0;
+                        chosen = hit ? t : chosen;
+                    };
+                    for (const Neighbour& n : neighbours) {
+                        for (int32_t j = 1; j <= len; ++j) {
+                            if (!passTwo) {
+                                offered(n.code ^ bit(j));
+                                continue;
+                            }
+                            for (int32_t l = 1; l <= len; ++l)
+                                if (l != j)
+                                    offered(n.code ^ bit(j) ^ bit(l));
+                        }
+                    }
+                }
+            }
+        } else {
+            candidates.clear();
+            for (const Neighbour& n : neighbours)
+                for (int32_t j = 1; j <= len; ++j)
+                    offer(n.code ^ bit(j));
+            if (candidates.empty())
+                for (const Neighbour& n : neighbours)
+                    for (int32_t j = 1; j <= len; ++j)
+                        for (int32_t l = 1; l <= len; ++l)
+                            if (l != j)
+                                offer(n.code ^ bit(j) ^ bit(l));
+            for (int32_t t : candidates)
+                mark[static_cast<std::size_t>(t)] = 0;
+            s.CandidateCount = static_cast<int32_t>(candidates.size());
+
+            chosen = candidates.empty() ? -1 : candidates[0];
+            bestCost = cost(chosen);
+            for (std::size_t i = 1; i < candidates.size(); ++i) {
+                const int64_t c = cost(candidates[i]);
+                if (c < bestCost) {
+                    bestCost = c;
+                    chosen = candidates[i];
+                }
             }
         }
+        if (chosen >= 0)
+            taken |= bySet ? uint64_t{1} << chosen : 0;
 
         s.TotalCost = CheckedAdd(s.TotalCost, bestCost);
         if (chosen >= 0) {
