@@ -196,9 +196,9 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(browser);
 
-    const int width = 380;
+    const int width = 340;
     browser->document()->setTextWidth(width - 16);
-    const int height = qMin(440, int(browser->document()->size().height()) + 14);
+    const int height = qMin(280, int(browser->document()->size().height()) + 14);
     frame->resize(width, height);
     QScreen* screen = QGuiApplication::screenAt(globalPos);
     if (!screen)
