@@ -11,7 +11,10 @@
 #include "err.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +28,7 @@ private slots:
     void mainWindowCommandsOpenPartners_data();
     void mainWindowCommandsOpenPartners();
     void okThroughMainWindowToTheEnd();
+    void f1InMainWindowOpensItsTopic();
 };
 
 void TstProgram::windowsCreatedHidden() {
@@ -45,8 +49,12 @@ void TstProgram::windowsCreatedHidden() {
     QCOMPARE(program.Form2().frameGeometry().topLeft(), QPoint(259, 182));
     for (QWidget* w : windows.mid(1))
         QVERIFY(!w->isVisible());
-    // Creating the start window pointed the help at the recorded place.
-    QVERIFY(program.help().helpFile().endsWith(QStringLiteral("/Help/Help.hlp")));
+    // Creating the start window pointed the help at the recorded place: here the build
+    // tree's settings file, which names the build's share folder.
+    QCOMPARE(QFileInfo(program.help().helpFile()).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/../../share/tcoder/Help/Help.hlp"))
+                 .canonicalFilePath());
 }
 
 void TstProgram::mainWindowCommandsOpenPartners_data() {
@@ -97,5 +105,26 @@ void TstProgram::okThroughMainWindowToTheEnd() {
     QVERIFY(!program.Main_form().isVisible());
 }
 
-QTEST_MAIN(TstProgram)
+void TstProgram::f1InMainWindowOpensItsTopic() {
+    Program program;
+    program.Main_form().show();
+    QTest::keyClick(program.Main_form().findChild<QPushButton*>(QStringLiteral("BBInpDta")),
+                    Qt::Key_F1);
+    QVERIFY(program.help().window() && program.help().window()->isVisible());
+    QCOMPARE(program.help().currentTopic(), QStringLiteral("20"));
+    QVERIFY(program.help().browser()->toPlainText().trimmed().startsWith(
+        QStringLiteral("Основное окно")));
+    program.Main_form().hide();
+}
+
+int main(int argc, char** argv) {
+    // The program finds its help through the settings file generated in the build tree,
+    // as scripts/run has it; this must be set before anything reads settings.
+    const QByteArray buildXdg = QFile::encodeName(
+        QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/../../xdg"));
+    qputenv("XDG_CONFIG_DIRS", buildXdg);
+    QApplication app(argc, argv);
+    TstProgram test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_program.moc"
