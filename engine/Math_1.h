@@ -22,11 +22,17 @@ std::string BlankCode(int32_t codeLen);
 void CalcCodeLen(Store& s);
 void ResetWork(Store& s);
 
+// Called on their own, the routines refuse a store they cannot work on: RunFailure, or
+// std::out_of_range for counts beyond the tables.
 void OrderPairs(Store& s);
+// Merged weights are exact in EdgeList; Table rows keep them saturated to 32 bits.
 void MergeEdges(Store& s);
 void OrderEdges(Store& s); // throws RunFailure when the graph is not connected
 
 void SeedCodes(Store& s);
+// Candidates holds each candidate code once (a repeat never wins over its first copy), and at
+// most the first MaxCandidates of them; CandidateCount counts them all. Costs that would leave
+// 64 bits throw RunFailure.
 void AssignCodes(Store& s);
 int64_t CodeCost(const Store& s, const std::string& code);
 
@@ -38,7 +44,10 @@ double RoundQuality(int64_t totalCost, int64_t weightSum);
 std::string FormatQuality(double quality, const std::string& decimalSeparator);
 
 // The whole run: checks the table, codes the states, hands the result to the presenter
-// and leaves the store cleared (also when it throws RunFailure).
+// and leaves the store cleared (also when it throws RunFailure, which is what any failure
+// inside becomes, the presenter's included). ShowCodes sees TotalCost, WeightSum and Quality
+// in the store; the per-state working lists (StateEdges, Neighbours, Candidates) are not kept
+// up during a run, since its end clears them.
 void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator);
 
 } // namespace tcoder
