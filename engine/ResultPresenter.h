@@ -11,7 +11,8 @@ public:
     virtual ~ResultPresenter() = default;
     // One code string per state, state 1 first; the quality already formatted.
     // Called while the store still holds the run's figures (TotalCost, WeightSum, Quality).
-    virtual void ShowCodes(const std::vector<std::string>& lines, const std::string& qualityText) = 0;
+    virtual void ShowCodes(const std::vector<std::string>& lines,
+                           const std::string& qualityText) = 0;
     // Some state stayed uncoded; returns when the user has closed the warning.
     virtual void ReportUncoded() = 0;
     // Called after the store has been cleared; returns when the user has closed the result.
