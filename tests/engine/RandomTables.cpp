@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace tcoder::testing {
 
@@ -217,8 +218,10 @@ TableCase SparseStaleTable() {
 }
 
 void Load(Store& s, const TableCase& c) {
-    for (std::size_t i = 0; i < c.rows.size(); ++i)
-        s.Table[static_cast<int32_t>(i) + 1] = c.rows[i];
+    // One copy: the benchmarks load a table before every run.
+    if (c.rows.size() > static_cast<std::size_t>(MaxRows))
+        throw std::out_of_range("more rows than the table holds");
+    std::copy(c.rows.begin(), c.rows.end(), s.Table.raw() + 1);
     s.RowCount = c.rowCount >= 0 ? c.rowCount : static_cast<int32_t>(c.rows.size());
     s.StateCount = c.stateCount;
     s.CodeLen = c.codeLenBefore;
