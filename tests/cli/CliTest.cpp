@@ -87,6 +87,7 @@ struct StatusCase {
     int exit;
     std::string message; // whole message, or for KISS2 its beginning
     std::string errHas;  // on stderr after the file name
+    friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EncodeStatus : public testing::TestWithParam<StatusCase> {};
@@ -269,6 +270,10 @@ TEST(Import, InvalidMachineWritesNothing) {
 struct UsageCase {
     std::vector<std::string> args;
     const char* says;
+    friend void PrintTo(const UsageCase& c, std::ostream* os) {
+        for (const std::string& a : c.args)
+            *os << a << ' ';
+    }
 };
 
 class Usage : public testing::TestWithParam<UsageCase> {};

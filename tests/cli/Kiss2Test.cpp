@@ -104,6 +104,10 @@ struct BadCase {
     const char* text;
     int line;
     const char* says;
+    friend void PrintTo(const BadCase& c, std::ostream* os) {
+        for (const char* p = c.text; *p != '\0'; ++p)
+            *os << (*p == '\n' ? '|' : *p);
+    }
 };
 
 class Kiss2Invalid : public testing::TestWithParam<BadCase> {};
