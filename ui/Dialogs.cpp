@@ -69,19 +69,19 @@ QString displayText(QString text) {
 }
 
 // The file dialog the program runs for both directions.
-std::optional<QString> runFileDialog(QWidget* parent, const FileDialogSpec& spec,
+std::optional<QString> runFileDialog(QWidget* parent, const FileDialogOptions& options,
                                      QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
-    dialog.setObjectName(spec.objectName);
+    dialog.setObjectName(options.objectName);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode);
     // A name that does not exist is accepted in both directions; opening it then fails
     // with the file layer's own message.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(spec.filter);
-    dialog.setDefaultSuffix(spec.defaultSuffix);
-    if (!spec.initialDir.isEmpty())
-        dialog.setDirectory(spec.initialDir);
+    dialog.setNameFilter(options.filter);
+    dialog.setDefaultSuffix(options.defaultSuffix);
+    if (!options.initialDir.isEmpty())
+        dialog.setDirectory(options.initialDir);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
@@ -154,12 +154,12 @@ MsgButton QtMessageBoxes::show(QWidget* parent, const QString& text, MsgIcon ico
     return offered.empty() ? MbOk : offered.front().second;
 }
 
-std::optional<QString> QtFileChooser::openFile(QWidget* parent, const FileDialogSpec& spec) {
-    return runFileDialog(parent, spec, QFileDialog::AcceptOpen);
+std::optional<QString> QtFileChooser::openFile(QWidget* parent, const FileDialogOptions& options) {
+    return runFileDialog(parent, options, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> QtFileChooser::saveFile(QWidget* parent, const FileDialogSpec& spec) {
-    return runFileDialog(parent, spec, QFileDialog::AcceptSave);
+std::optional<QString> QtFileChooser::saveFile(QWidget* parent, const FileDialogOptions& options) {
+    return runFileDialog(parent, options, QFileDialog::AcceptSave);
 }
 
 void BoxMessageSink::error(const QString& text, int helpContext) {

@@ -21,7 +21,7 @@ public:
                            int helpContext) = 0;
 };
 
-struct FileDialogSpec {
+struct FileDialogOptions {
     QString objectName;    // e.g. "sdPerStat"
     QString filter;        // Qt syntax: "Description (*.ext)"
     QString defaultSuffix; // without the dot
@@ -32,8 +32,8 @@ class FileChooser {
 public:
     virtual ~FileChooser() = default;
     // Returns the chosen path, or nothing when the user cancelled.
-    virtual std::optional<QString> openFile(QWidget* parent, const FileDialogSpec& spec) = 0;
-    virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual std::optional<QString> openFile(QWidget* parent, const FileDialogOptions& options) = 0;
+    virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogOptions& options) = 0;
 };
 
 // ---- Qt implementations used by the program ----
@@ -58,8 +58,8 @@ private:
 // asks before replacing a file; the open dialog also accepts a name that does not exist.
 class QtFileChooser : public FileChooser {
 public:
-    std::optional<QString> openFile(QWidget* parent, const FileDialogSpec& spec) override;
-    std::optional<QString> saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+    std::optional<QString> openFile(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileDialogOptions& options) override;
 };
 
 // Shows the file layer's failures as error boxes with OK and Help.

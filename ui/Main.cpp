@@ -139,7 +139,7 @@ void TMain_form::popupAt(QWidget* source, const QPoint& pos) {
     PopupMenu1->popup(source->mapToGlobal(pos));
 }
 
-FileDialogSpec TMain_form::tableDialog(const QString& objectName) const {
+FileDialogOptions TMain_form::tableDialog(const QString& objectName) const {
     return {objectName, QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"),
             QStringLiteral("prs"), QDir::currentPath()};
 }

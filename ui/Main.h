@@ -54,7 +54,7 @@ protected:
 
 private:
     void popupAt(QWidget* source, const QPoint& pos);
-    FileDialogSpec tableDialog(const QString& objectName) const;
+    FileDialogOptions tableDialog(const QString& objectName) const;
 
     Services& services_;
     std::unique_ptr<Ui::TMain_form> ui;

@@ -113,10 +113,10 @@ void TOut_form::Button1Click() {
 }
 
 void TOut_form::Button2Click() {
-    const FileDialogSpec spec{QStringLiteral("sdSavRes"),
-                              QStringLiteral("Файлы ррезультатов *.txt (*.txt)"),
-                              QStringLiteral("txt"), QDir::currentPath()};
-    const auto path = services_.chooser.saveFile(this, spec);
+    const FileDialogOptions options{QStringLiteral("sdSavRes"),
+                                    QStringLiteral("Файлы ррезультатов *.txt (*.txt)"),
+                                    QStringLiteral("txt"), QDir::currentPath()};
+    const auto path = services_.chooser.saveFile(this, options);
     if (!path)
         return;
     BoxMessageSink sink(services_.boxes, this);

@@ -58,10 +58,10 @@ TError_form::TError_form(Services& services, QWidget* parent)
 TError_form::~TError_form() = default;
 
 void TError_form::Button2Click() {
-    const FileDialogSpec spec{QStringLiteral("sdErrSv"),
-                              QStringLiteral("Таблицы состояния переходов  (*.prs)"),
-                              QStringLiteral("prs"), QDir::currentPath()};
-    const auto path = services_.chooser.saveFile(this, spec);
+    const FileDialogOptions options{QStringLiteral("sdErrSv"),
+                                    QStringLiteral("Таблицы состояния переходов  (*.prs)"),
+                                    QStringLiteral("prs"), QDir::currentPath()};
+    const auto path = services_.chooser.saveFile(this, options);
     if (!path)
         return;
     // During a run WorkTable holds the table as it was before the run reordered Table.

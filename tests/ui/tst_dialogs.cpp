@@ -152,9 +152,10 @@ void TstDialogs::fileDialogSettings() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const FileDialogSpec spec{save ? QStringLiteral("sdPerStat") : QStringLiteral("odPerStat"),
-                              QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"),
-                              QStringLiteral("prs"), dir.path()};
+    const FileDialogOptions options{save ? QStringLiteral("sdPerStat")
+                                         : QStringLiteral("odPerStat"),
+                                    QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"),
+                                    QStringLiteral("prs"), dir.path()};
     QtFileChooser chooser;
     QString name, directory;
     QStringList filters;
@@ -170,11 +171,12 @@ void TstDialogs::fileDialogSettings() {
         dialog->selectFile(typed);
         static_cast<QDialog*>(dialog)->accept(); // runs the file dialog's own accept
     });
-    const auto chosen = save ? chooser.saveFile(nullptr, spec) : chooser.openFile(nullptr, spec);
+    const auto chosen =
+        save ? chooser.saveFile(nullptr, options) : chooser.openFile(nullptr, options);
     QVERIFY(answerer.answered());
-    QCOMPARE(name, spec.objectName);
+    QCOMPARE(name, options.objectName);
     QCOMPARE(directory, QDir(dir.path()).absolutePath());
-    QCOMPARE(filters, QStringList{spec.filter});
+    QCOMPARE(filters, QStringList{options.filter});
     QVERIFY(!native);
     QVERIFY(!confirms);
     QVERIFY(chosen.has_value());

@@ -179,10 +179,10 @@ void TstMain::loadShowsTable() {
     QCOMPARE(ts->chooser.calls.size(), size_t(1));
     const ChooserCall& c = ts->chooser.calls.front();
     QVERIFY(!c.save);
-    QCOMPARE(c.spec.objectName, QStringLiteral("odPerStat"));
-    QCOMPARE(c.spec.filter, QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"));
-    QCOMPARE(c.spec.defaultSuffix, QStringLiteral("prs"));
-    QCOMPARE(c.spec.initialDir, QDir::currentPath());
+    QCOMPARE(c.options.objectName, QStringLiteral("odPerStat"));
+    QCOMPARE(c.options.filter, QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"));
+    QCOMPARE(c.options.defaultSuffix, QStringLiteral("prs"));
+    QCOMPARE(c.options.initialDir, QDir::currentPath());
 
     QCOMPARE(memoLines(*main),
              (QStringList{QStringLiteral("3  1  12"), QStringLiteral("2  3  4")}));
@@ -267,9 +267,9 @@ void TstMain::saveWritesTable() {
     QCOMPARE(ts->chooser.calls.size(), size_t(3));
     const ChooserCall& c = ts->chooser.calls.back();
     QVERIFY(c.save);
-    QCOMPARE(c.spec.objectName, QStringLiteral("sdPerStat"));
-    QCOMPARE(c.spec.defaultSuffix, QStringLiteral("prs"));
-    QCOMPARE(c.spec.initialDir, QDir::currentPath());
+    QCOMPARE(c.options.objectName, QStringLiteral("sdPerStat"));
+    QCOMPARE(c.options.defaultSuffix, QStringLiteral("prs"));
+    QCOMPARE(c.options.initialDir, QDir::currentPath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), prsBytes(3, 3, Triangle));

@@ -156,10 +156,10 @@ void TstOutErr::resultSaveReplacesFile() {
     const ChooserCall& call = w.ts.chooser.calls.front();
     QVERIFY(call.save);
     QCOMPARE(call.parent.data(), &w.out);
-    QCOMPARE(call.spec.objectName, QStringLiteral("sdSavRes"));
-    QCOMPARE(call.spec.filter, QStringLiteral("Файлы ррезультатов *.txt (*.txt)"));
-    QCOMPARE(call.spec.defaultSuffix, QStringLiteral("txt"));
-    QCOMPARE(call.spec.initialDir, QDir::currentPath());
+    QCOMPARE(call.options.objectName, QStringLiteral("sdSavRes"));
+    QCOMPARE(call.options.filter, QStringLiteral("Файлы ррезультатов *.txt (*.txt)"));
+    QCOMPARE(call.options.defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(call.options.initialDir, QDir::currentPath());
 }
 
 void TstOutErr::errorSaveWritesTableAsEntered() {
@@ -188,10 +188,10 @@ void TstOutErr::errorSaveWritesTableAsEntered() {
     QVERIFY(w.ts.boxes.calls.empty());
 
     const ChooserCall& call = w.ts.chooser.calls.at(0);
-    QCOMPARE(call.spec.objectName, QStringLiteral("sdErrSv"));
-    QCOMPARE(call.spec.filter, QStringLiteral("Таблицы состояния переходов  (*.prs)"));
-    QCOMPARE(call.spec.defaultSuffix, QStringLiteral("prs"));
-    QCOMPARE(call.spec.initialDir, QDir::currentPath());
+    QCOMPARE(call.options.objectName, QStringLiteral("sdErrSv"));
+    QCOMPARE(call.options.filter, QStringLiteral("Таблицы состояния переходов  (*.prs)"));
+    QCOMPARE(call.options.defaultSuffix, QStringLiteral("prs"));
+    QCOMPARE(call.options.initialDir, QDir::currentPath());
 
     // Loading the file gives back the table as it was entered.
     tcoder::Store loaded;

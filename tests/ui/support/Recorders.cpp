@@ -17,8 +17,8 @@ MsgButton RecordingMessageBoxes::show(QWidget* parent, const QString& text, MsgI
 }
 
 std::optional<QString> ScriptedFileChooser::answer(bool save, QWidget* parent,
-                                                   const FileDialogSpec& spec) {
-    calls.push_back(ChooserCall{save, parent, spec});
+                                                   const FileDialogOptions& options) {
+    calls.push_back(ChooserCall{save, parent, options});
     if (answers.empty())
         return std::nullopt;
     const QString a = answers.front();
@@ -28,12 +28,14 @@ std::optional<QString> ScriptedFileChooser::answer(bool save, QWidget* parent,
     return a;
 }
 
-std::optional<QString> ScriptedFileChooser::openFile(QWidget* parent, const FileDialogSpec& spec) {
-    return answer(false, parent, spec);
+std::optional<QString> ScriptedFileChooser::openFile(QWidget* parent,
+                                                     const FileDialogOptions& options) {
+    return answer(false, parent, options);
 }
 
-std::optional<QString> ScriptedFileChooser::saveFile(QWidget* parent, const FileDialogSpec& spec) {
-    return answer(true, parent, spec);
+std::optional<QString> ScriptedFileChooser::saveFile(QWidget* parent,
+                                                     const FileDialogOptions& options) {
+    return answer(true, parent, options);
 }
 
 void RecordingHelpRequests::showTopic(QWidget* from, int context) {

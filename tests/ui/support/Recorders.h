@@ -43,20 +43,20 @@ public:
 struct ChooserCall {
     bool save = false;
     QPointer<QWidget> parent;
-    FileDialogSpec spec;
+    FileDialogOptions options;
 };
 
 class ScriptedFileChooser : public FileChooser {
 public:
-    std::optional<QString> openFile(QWidget* parent, const FileDialogSpec& spec) override;
-    std::optional<QString> saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+    std::optional<QString> openFile(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileDialogOptions& options) override;
 
     std::vector<ChooserCall> calls;
     // Answers in order; a null QString, or none left, means the user cancelled.
     std::deque<QString> answers;
 
 private:
-    std::optional<QString> answer(bool save, QWidget* parent, const FileDialogSpec& spec);
+    std::optional<QString> answer(bool save, QWidget* parent, const FileDialogOptions& options);
 };
 
 struct HelpCall {
