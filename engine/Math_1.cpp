@@ -247,22 +247,33 @@ void ResetWork(Store& s) {
             str.assign(1, '_');
     };
     std::string* codes = s.StateCodes.raw();
-    std::string* candidates = s.Candidates.raw();
-    for (int32_t i = 1; i <= MaxRows; ++i) {
+    for (int32_t i = 1; i <= MaxRows; ++i)
         mark(codes[i]);
-        mark(candidates[i]);
+    // The per-state lists are only cleared when something may have written them since the
+    // last reset (a run does not fill them).
+    if (s.Candidates.dirty()) {
+        std::string* candidates = s.Candidates.raw();
+        for (int32_t i = 1; i <= MaxRows; ++i)
+            mark(candidates[i]);
+        s.Candidates.markClean();
     }
-    TNeighbour* neighbours = s.Neighbours.raw();
-    for (int32_t i = 1; i <= MaxNeighbours; ++i) {
-        neighbours[i].State = -1;
-        mark(neighbours[i].Code);
+    if (s.Neighbours.dirty()) {
+        TNeighbour* neighbours = s.Neighbours.raw();
+        for (int32_t i = 1; i <= MaxNeighbours; ++i) {
+            neighbours[i].State = -1;
+            mark(neighbours[i].Code);
+        }
+        s.Neighbours.markClean();
     }
     // The empty markers are -1 in every field, which is all bits set.
     static_assert(std::is_trivially_copyable_v<TTransition> && std::is_trivially_copyable_v<TEdge>);
     std::memset(static_cast<void*>(s.Table.raw() + 1), 0xFF, sizeof(TTransition) * MaxRows);
     std::memset(static_cast<void*>(s.EdgeList.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
     std::memset(static_cast<void*>(s.EdgeOrder.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
-    std::memset(static_cast<void*>(s.StateEdges.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
+    if (s.StateEdges.dirty()) {
+        std::memset(static_cast<void*>(s.StateEdges.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
+        s.StateEdges.markClean();
+    }
     s.StateEdgeCount = -1;
     s.EdgeCount = -1;
     s.Quality = 0.0;
