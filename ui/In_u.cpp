@@ -2,6 +2,7 @@
 
 #include "Look.h"
 #include "Main.h"
+#include "Picture.h"
 #include "ui_In_u.h"
 
 #include <QKeyEvent>
@@ -37,9 +38,7 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     ui->setupUi(this);
-    look::initResources();
     setFixedSize(380, 307);
-    setWindowIcon(QIcon(QStringLiteral(":/part1/icon.svg")));
     setProperty("helpContext", EditorHelpContext);
     setProperty("helpPopup", true);
     ui->bbHelp->setProperty("helpContext", EditorHelpContext);
@@ -51,7 +50,7 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(128, 0, 128));
     setPalette(pal);
-    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/part1/editor-back.svg")));
+    setPicture(ui->Image1, QStringLiteral(":/pictures/editor-back.svg"));
     for (QLabel* l : {ui->Label7, ui->Label10, ui->Label6, ui->Label9})
         look::textColour(l, Qt::white);
     look::textColour(ui->Label8, Qt::black);
@@ -68,16 +67,14 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
     ui->SGData->setColumnWidth(3, 39);
 
     look::style(ui->BBClAll, look::font(look::Face::Sans, 11, false, true), Qt::red);
-    ui->BBClAll->setIcon(QIcon(QStringLiteral(":/part1/clear.svg")));
+    ui->BBClAll->setIcon(glyph(QStringLiteral("clear")));
     ui->BBClAll->setIconSize(QSize(24, 24));
     const std::pair<QPushButton*, const char*> glyphs[] = {
-        {ui->Prev, ":/part1/prev.svg"},     {ui->Next, ":/part1/next.svg"},
-        {ui->BBAdd, ":/part1/add.svg"},     {ui->BBDel, ":/part1/delete.svg"},
-        {ui->OK, ":/part1/ok.svg"},         {ui->bbHelp, ":/part1/help.svg"},
-        {ui->Cancel, ":/part1/cancel.svg"},
+        {ui->Prev, "prev"}, {ui->Next, "next"},   {ui->BBAdd, "add"},     {ui->BBDel, "delete"},
+        {ui->OK, "ok"},     {ui->bbHelp, "help"}, {ui->Cancel, "cancel"},
     };
-    for (const auto& [button, path] : glyphs) {
-        button->setIcon(QIcon(QString::fromLatin1(path)));
+    for (const auto& [button, name] : glyphs) {
+        button->setIcon(glyph(QString::fromLatin1(name)));
         button->setIconSize(QSize(14, 14));
     }
 

@@ -1,30 +1,12 @@
 #include "Intro.h"
 
 #include "InstallDir.h"
+#include "Look.h"
 #include "Picture.h"
 #include "ui_Intro.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-namespace {
-
-QFont labelFont(const QStringList& families, int pixels, bool underline = false) {
-    QFont f;
-    f.setFamilies(families);
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    f.setUnderline(underline);
-    return f;
-}
-
-void colour(QLabel* label, const QColor& c) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    label->setPalette(p);
-}
-
-} // namespace
 
 TForm2::TForm2(Services& services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -32,39 +14,23 @@ TForm2::TForm2(Services& services, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(262, 170);
     setProperty("helpContext", 10);
-    setWindowIcon(QIcon(QStringLiteral(":/part2/tcoder.svg")));
 
-    setPicture(ui->Image1, QStringLiteral(":/part2/intro-bg.svg"));
+    setPicture(ui->Image1, QStringLiteral(":/pictures/intro-bg.svg"));
 
-    const QStringList sans{QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                           QStringLiteral("DejaVu Sans")};
-    const QStringList arial{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                            QStringLiteral("DejaVu Sans")};
-    // The two signs need a font that has them.
-    const QStringList signs{QStringLiteral("DejaVu Sans")};
-
-    ui->Label1->setFont(labelFont(sans, 19));
-    ui->Label2->setFont(labelFont(sans, 16));
-    ui->Label3->setFont(labelFont(sans, 16));
-    QFont black = labelFont({QStringLiteral("Arial Black"), QStringLiteral("Liberation Sans"),
-                             QStringLiteral("DejaVu Sans")},
-                            16);
+    using look::Face;
+    const QColor white(0xff, 0xff, 0xff), teal(0x00, 0x80, 0x80), aqua(0x00, 0xff, 0xff),
+        lime(0x00, 0xff, 0x00), red(0xff, 0x00, 0x00);
+    look::style(ui->Label1, look::font(Face::Sans, 19, true), white);
+    look::style(ui->Label2, look::font(Face::Sans, 16, true), white);
+    look::style(ui->Label3, look::font(Face::Sans, 16, true), white);
+    QFont black = look::font(Face::Sans, 16, true);
     black.setWeight(QFont::Black);
-    ui->Label4->setFont(black);
-    ui->Label5->setFont(labelFont(arial, 12));
-    ui->Label6->setFont(labelFont(arial, 12));
-    ui->LbOk->setFont(labelFont(signs, 16, true));
-    ui->Label7->setFont(labelFont(signs, 16, true));
-    ui->LbCancel->setFont(labelFont(sans, 16, true));
-
-    for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3})
-        colour(l, Qt::white);
-    colour(ui->Label4, QColor(0x00, 0x80, 0x80));
-    colour(ui->Label5, QColor(0x00, 0xff, 0xff));
-    colour(ui->Label6, QColor(0x00, 0xff, 0xff));
-    colour(ui->LbOk, QColor(0x00, 0xff, 0x00));
-    colour(ui->Label7, QColor(0xff, 0x00, 0x00));
-    colour(ui->LbCancel, QColor(0xff, 0x00, 0x00));
+    look::style(ui->Label4, black, teal);
+    look::style(ui->Label5, look::font(Face::Sans, 12, true), aqua);
+    look::style(ui->Label6, look::font(Face::Sans, 12, true), aqua);
+    look::style(ui->LbOk, look::font(Face::Signs, 16, true, true), lime);
+    look::style(ui->Label7, look::font(Face::Signs, 16, true, true), red);
+    look::style(ui->LbCancel, look::font(Face::Sans, 16, true, true), red);
 
     // The six text labels take the size of their texts.
     for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})

@@ -4,25 +4,15 @@
 #include <QStringList>
 #include <QWidget>
 
-// Q_INIT_RESOURCE declares its function where it is used, so this stays outside namespaces.
-static void initPart1Resources() {
-    Q_INIT_RESOURCE(part1);
-}
-
 namespace look {
-
-void initResources() {
-    // The pictures live in a static library, whose resource registration the linker would
-    // otherwise drop.
-    static const bool done = (initPart1Resources(), true);
-    (void)done;
-}
 
 QFont font(Face face, int pixelSize, bool bold, bool underline) {
     QFont f;
     if (face == Face::Narrow)
         f.setFamilies({QStringLiteral("Liberation Sans Narrow"),
                        QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    else if (face == Face::Signs)
+        f.setFamilies({QStringLiteral("DejaVu Sans")});
     else
         f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     f.setPixelSize(pixelSize);

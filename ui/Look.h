@@ -10,10 +10,8 @@ class QWidget;
 
 namespace look {
 
-// Registers the pictures of the main window and the editor; safe to call repeatedly.
-void initResources();
-
-enum class Face { Sans, Narrow };
+// Signs: a face that has the radical and circled-times signs.
+enum class Face { Sans, Narrow, Signs };
 
 QFont font(Face face, int pixelSize, bool bold = false, bool underline = false);
 // Sets the font and, when colour is valid, the text colour of the widget.

@@ -3,6 +3,7 @@
 #include "In_u.h"
 #include "Look.h"
 #include "Math_1.h"
+#include "Picture.h"
 #include "TableFile.h"
 #include "ui_Main.h"
 
@@ -12,23 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QShowEvent>
-#include <QSvgRenderer>
 
 namespace {
 
 constexpr int MainHelpContext = 20;
 constexpr int RunFailureHelpContext = 0;
-
-QPixmap renderSvg(const QString& path, QSize size) {
-    QSvgRenderer svg(path);
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    svg.render(&p);
-    return pm;
-}
 
 } // namespace
 
@@ -39,8 +29,6 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui->setupUi(this);
-    look::initResources();
-    setWindowIcon(QIcon(QStringLiteral(":/part1/icon.svg")));
     setProperty("helpContext", MainHelpContext);
     layout()->setMenuBar(ui->MainMenu1);
     ui->Importexport1->menuAction()->setStatusTip(QStringLiteral("Работа с файлами"));
@@ -50,7 +38,7 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(240, 251, 255));
     ui->clientArea->setAutoFillBackground(true);
     ui->clientArea->setPalette(pal);
-    ui->ImgFon->setPixmap(renderSvg(QStringLiteral(":/part1/main-back.svg"), QSize(440, 194)));
+    setPicture(ui->ImgFon, QStringLiteral(":/pictures/main-back.svg"));
     ui->ImgFon->setContextMenuPolicy(Qt::CustomContextMenu);
 
     const QFont narrowBold = look::font(look::Face::Narrow, 11, true);
@@ -62,8 +50,8 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
 
     look::style(ui->BBInpDta, look::font(look::Face::Sans, 11, true), QColor(0, 0, 128));
     look::style(ui->BBCalculate, look::font(look::Face::Sans, 11, true), Qt::red);
-    ui->BBInpDta->setIcon(QIcon(QStringLiteral(":/part1/input.svg")));
-    ui->BBCalculate->setIcon(QIcon(QStringLiteral(":/part1/calculate.svg")));
+    ui->BBInpDta->setIcon(glyph(QStringLiteral("input")));
+    ui->BBCalculate->setIcon(glyph(QStringLiteral("calculate")));
     for (QPushButton* b : {ui->BBInpDta, ui->BBCalculate})
         b->setIconSize(QSize(20, 16)); // the glyphs carry their own gap to the caption
 

@@ -39,13 +39,12 @@ TOut_form::TOut_form(Services& services, QWidget* parent)
     setFixedSize(217, 385);
     setProperty("helpContext", 41);
     setProperty("helpPopup", true);
-    setWindowIcon(QIcon(QStringLiteral(":/part2/tcoder.svg")));
 
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
     setAutoFillBackground(true);
-    setPicture(ui->Image1, QStringLiteral(":/part2/out-bg.svg"));
+    setPicture(ui->Image1, QStringLiteral(":/pictures/out-bg.svg"));
 
     const QColor silver(0xc0, 0xc0, 0xc0);
     ui->Label1->setFont(bold(ui->Label1->font(), 16));

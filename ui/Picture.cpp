@@ -8,7 +8,7 @@
 // The pictures are compiled into the static window library, where nothing would pull
 // them into an executable; every window that shows one goes through this file.
 static void initPictures() {
-    Q_INIT_RESOURCE(part2);
+    Q_INIT_RESOURCE(pictures);
 }
 
 namespace {
@@ -29,5 +29,5 @@ void setPicture(QLabel* label, const QString& resource) {
 }
 
 QIcon glyph(const QString& name) {
-    return QIcon(QStringLiteral(":/part2/%1.svg").arg(name));
+    return QIcon(QStringLiteral(":/pictures/%1.svg").arg(name));
 }

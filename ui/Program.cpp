@@ -13,13 +13,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
-// The main window's and the editor's pictures live in the static window library; an
-// executable only links what it names, so they are named here (outside any namespace, as
-// the macro needs).
-static void initPictures() {
-    Q_INIT_RESOURCE(part1);
-}
-
 namespace {
 
 QString localeDecimalSeparator() {
@@ -35,10 +28,8 @@ void installRussianTranslation(QApplication& app, QTranslator& translator) {
 }
 
 Program::Program()
-    : store_((initPictures(), std::make_unique<tcoder::Store>())), services_{
-                                                                       *store_, boxes_, chooser_,
-                                                                       help_,
-                                                                       localeDecimalSeparator()} {
+    : store_(std::make_unique<tcoder::Store>()), services_{*store_, boxes_, chooser_, help_,
+                                                           localeDecimalSeparator()} {
     qApp->installEventFilter(&helpKeys_);
     // The start window first: creating it finds the help file, before any other window.
     form2_ = std::make_unique<TForm2>(services_);

@@ -15,12 +15,12 @@ TF_Creators::TF_Creators(Services&, QWidget* parent)
     setFixedSize(298, 247);
     setProperty("helpContext", 12);
 
-    setPicture(ui->Image1, QStringLiteral(":/part2/about-bg.svg"));
-    setPicture(ui->ImgAuthor1, QStringLiteral(":/part2/author1.svg"));
-    setPicture(ui->ImgAuthor2, QStringLiteral(":/part2/author2.svg"));
-    setPicture(ui->Image3, QStringLiteral(":/part2/plaque1.svg"));
-    setPicture(ui->Image4, QStringLiteral(":/part2/plaque2.svg"));
-    setPicture(ui->Image2, QStringLiteral(":/part2/bravo.svg"));
+    setPicture(ui->Image1, QStringLiteral(":/pictures/about-bg.svg"));
+    setPicture(ui->ImgAuthor1, QStringLiteral(":/pictures/author1.svg"));
+    setPicture(ui->ImgAuthor2, QStringLiteral(":/pictures/author2.svg"));
+    setPicture(ui->Image3, QStringLiteral(":/pictures/plaque1.svg"));
+    setPicture(ui->Image4, QStringLiteral(":/pictures/plaque2.svg"));
+    setPicture(ui->Image2, QStringLiteral(":/pictures/bravo.svg"));
     ui->Image2->setAttribute(Qt::WA_TranslucentBackground);
     ui->Image2->installEventFilter(this);
 }

@@ -13,14 +13,13 @@ TError_form::TError_form(Services& services, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(341, 148);
     setProperty("helpContext", 52);
-    setWindowIcon(QIcon(QStringLiteral(":/part2/tcoder.svg")));
 
     // The system's active-border grey.
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0xb4, 0xb4, 0xb4));
     setPalette(p);
     setAutoFillBackground(true);
-    setPicture(ui->Image1, QStringLiteral(":/part2/err-bg.svg"));
+    setPicture(ui->Image1, QStringLiteral(":/pictures/err-bg.svg"));
 
     QPalette memo = ui->Memo1->palette();
     memo.setColor(QPalette::Base, QColor(0xff, 0x00, 0x00));

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     QTranslator russian;
     installRussianTranslation(app, russian);
 
+    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/tcoder.svg")));
     Program program;
-    app.setWindowIcon(QIcon(QStringLiteral(":/part2/tcoder.svg")));
     QObject::connect(&program.Form2(), &QDialog::finished, &app, &QCoreApplication::quit);
     program.start();
     return app.exec();
