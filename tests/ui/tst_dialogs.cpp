@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,7 +75,6 @@ void TstDialogs::answersAndEscape() {
                                                            : MsgIcon::Confirmation;
     const MsgButton got = boxes.show(nullptr, QStringLiteral("Текст"), ourIcon, buttons, 0);
     QVERIFY(answerer.answered());
-    QVERIFY(!answerer.timedOut());
     QCOMPARE(int(got), answer);
     QCOMPARE(seenIcon, icon);
     QCOMPARE(seenButtons.size(), std::popcount(unsigned(buttons)));
@@ -168,8 +168,15 @@ void TstDialogs::fileDialogSettings() {
         filters = dialog->nameFilters();
         native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
         confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        dialog->selectFile(typed);
-        static_cast<QDialog*>(dialog)->accept(); // runs the file dialog's own accept
+        // As a user does: wait until the name field has the focus, type, press Enter.
+        // (selectFile() would race with the window's activation: once the field has the
+        // focus, it leaves the field's text alone.)
+        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameEdit);
+        WAIT_VERIFY(nameEdit->hasFocus());
+        typeText(nameEdit, typed);
+        QCOMPARE(nameEdit->text(), typed);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
     });
     const auto chosen =
         save ? chooser.saveFile(nullptr, options) : chooser.openFile(nullptr, options);

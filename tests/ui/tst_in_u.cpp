@@ -89,7 +89,7 @@ void TstInU::open(const std::vector<TTransition>& rows) {
     editor->hide();
     editor->show();
     editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    QVERIFY(waitActive(editor.get()));
 }
 
 void TstInU::clickRow(int row) {

@@ -108,7 +108,6 @@ void TstIntro::smallPictureClosesAuthors() {
                          QStringLiteral("F_Creators"));
     authors.exec();
     QVERIFY(answer.answered());
-    QVERIFY(!answer.timedOut());
     QVERIFY(!authors.isVisible());
 }
 

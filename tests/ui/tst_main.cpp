@@ -124,7 +124,7 @@ void TstMain::init() {
     main->setPresenter(&presenter);
     main->show();
     main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    QVERIFY(waitExposed(main.get()));
 }
 
 void TstMain::cleanup() {
@@ -366,7 +366,6 @@ void TstMain::editorOpenersCopyTable() {
         popupAction(*main, "N1")->trigger();
     }
     QVERIFY(answerer.answered());
-    QVERIFY(!answerer.timedOut());
     QVERIFY(copied);
     QCOMPARE(s.RowCount, 3); // Cancel keeps the table
     QCOMPARE(memoLines(*main).size(), 3);
@@ -447,7 +446,7 @@ void TstMain::helpAndAuthors() {
 }
 
 void TstMain::keysAndShortcuts() {
-    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QVERIFY(waitActive(main.get()));
     QTest::keyClick(main.get(), Qt::Key_Escape);
     QVERIFY(main->isVisible()); // Esc does not end the program
 
@@ -494,7 +493,7 @@ void TstMain::contextMenuOnBackgroundAndList() {
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
     QApplication::sendEvent(target, &event);
     auto* popup = named<QMenu>(main.get(), "PopupMenu1");
-    QTRY_VERIFY(popup->isVisible());
+    WAIT_VERIFY(popup->isVisible());
     QCOMPARE(popup->actions().size(), 3);
     popup->close();
 }
@@ -586,7 +585,6 @@ void TstMain::screenshots() {
     bool saved = false;
     ModalAnswerer answerer(
         [&](QWidget* modal) {
-            QTest::qWait(100);
             saved = modal->grab().save(QDir(out).filePath(QStringLiteral("editor.png")));
             QVERIFY(clickChild(modal, QStringLiteral("Cancel")));
         },

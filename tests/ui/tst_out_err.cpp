@@ -250,7 +250,7 @@ void TstOutErr::windowsAsDescribed() {
     // K1 keeps its text unselected when tabbed into.
     w.out.showCodes({"1", "0"}, QStringLiteral("0,25"));
     w.out.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w.out));
+    QVERIFY(waitActive(&w.out));
     named<QPushButton>(&w.out, "BBClose")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     auto* k1 = named<QLineEdit>(&w.out, "K1");
@@ -273,7 +273,7 @@ void TstOutErr::tabOrder() {
     Windows w;
     QDialog& window = resultWindow ? static_cast<QDialog&>(w.out) : w.error;
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(waitActive(&window));
     window.findChild<QWidget*>(order.front())->setFocus();
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (qsizetype i = 1; i < order.size(); ++i) {

@@ -82,7 +82,6 @@ void TstProgram::mainWindowCommandsOpenPartners() {
     ModalAnswerer answer([](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, opens);
     QVERIFY(QMetaObject::invokeMethod(&program.Main_form(), command.toLatin1().constData()));
     QVERIFY(answer.answered());
-    QVERIFY(!answer.timedOut());
     QCOMPARE(answer.modalObjectName(), opens);
     if (opens == QLatin1String("Out_form")) {
         QCOMPARE(program.Out_form().codeLines(), QStringList({"01", "00", "10"}));

@@ -5,46 +5,33 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <QWindow>
 
-ModalAnswerer::ModalAnswerer(Action action, const QString& objectName, int timeoutMs)
-    : action_(std::move(action)), wanted_(objectName), timeoutMs_(timeoutMs),
+#include <limits>
+
+ModalAnswerer::ModalAnswerer(Action action, const QString& objectName)
+    : action_(std::move(action)), wanted_(objectName),
       baseline_(QApplication::activeModalWidget()) {
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-    clock_.start();
     timer_.start();
 }
 
 void ModalAnswerer::poll() {
-    if (running_)
+    if (running_ || answered_)
         return;
     QWidget* active = QApplication::activeModalWidget();
-    if (!answered_) {
-        if (active && active != baseline_ && active->isVisible() &&
-            (wanted_.isEmpty() || active->objectName() == wanted_)) {
-            answered_ = true;
-            modal_ = active;
-            modalName_ = active->objectName();
-            modalClass_ = QString::fromLatin1(active->metaObject()->className());
-            running_ = true;
-            if (action_)
-                action_(active);
-            running_ = false;
-            return;
-        }
-    }
-    if (clock_.elapsed() < timeoutMs_)
-        return;
-    timer_.stop();
-    // Whatever the answer did not close would block the test's exec() for ever.
-    if (answered_ && modal_ && modal_->isVisible()) {
-        timedOut_ = true;
-        if (auto* dialog = qobject_cast<QDialog*>(modal_.data()))
-            dialog->reject();
-        else
-            modal_->close();
-    } else if (!answered_) {
-        timedOut_ = true;
+    if (active && active != baseline_ && active->isVisible() &&
+        (wanted_.isEmpty() || active->objectName() == wanted_)) {
+        answered_ = true;
+        timer_.stop();
+        modal_ = active;
+        modalName_ = active->objectName();
+        modalClass_ = QString::fromLatin1(active->metaObject()->className());
+        running_ = true;
+        if (action_)
+            action_(active);
+        running_ = false;
     }
 }
 
@@ -78,4 +65,18 @@ void typeText(QWidget* target, const QString& text) {
                                 Qt::NoModifier);
         }
     }
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, std::numeric_limits<int>::max());
+}
+
+bool waitActive(QWidget* w) {
+    QWindow* window = w->window()->windowHandle();
+    return window && waitUntil([window] { return window->isActive(); });
+}
+
+bool waitExposed(QWidget* w) {
+    QWindow* window = w->window()->windowHandle();
+    return window && waitUntil([window] { return window->isExposed(); });
 }

@@ -2,10 +2,10 @@
 // button that runs exec() and still act on the window it opened.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,12 +19,11 @@ public:
 
     // Arms at once: the next modal widget that becomes QApplication::activeModalWidget()
     // (other than the one active now), and whose objectName is `objectName` when that is not
-    // empty, is handed to `action`. A modal still open `timeoutMs` after arming is closed so
-    // that a failing test does not hang; timedOut() then tells.
-    explicit ModalAnswerer(Action action, const QString& objectName = {}, int timeoutMs = 10000);
+    // empty, is handed to `action`. There is no time limit: an answer that leaves its modal
+    // open is caught by the test library's watchdog, never by a clock a slow machine can beat.
+    explicit ModalAnswerer(Action action, const QString& objectName = {});
 
     bool answered() const { return answered_; }
-    bool timedOut() const { return timedOut_; }
     // The modal that was answered (null once it has been destroyed).
     QWidget* modal() const { return modal_; }
     QString modalObjectName() const { return modalName_; }
@@ -35,16 +34,13 @@ private:
 
     Action action_;
     QString wanted_;
-    int timeoutMs_;
     QPointer<QWidget> baseline_;
     QPointer<QWidget> modal_;
     QString modalName_;
     QString modalClass_;
     QTimer timer_;
-    QElapsedTimer clock_;
     bool answered_ = false;
     bool running_ = false;
-    bool timedOut_ = false;
 };
 
 // Clicks a standard button of a message box given as a modal widget; false when the
@@ -56,6 +52,13 @@ bool clickChild(QWidget* root, const QString& objectName);
 
 // Types text into the widget key by key, also characters outside ASCII.
 void typeText(QWidget* target, const QString& text);
+
+// Runs the event loop until `done` holds. No time limit of its own, for the reason above.
+bool waitUntil(const std::function<bool()>& done);
+#define WAIT_VERIFY(expr) QVERIFY(waitUntil([&] { return bool(expr); }))
+// The window of `w` is active / exposed, waited for in the same way.
+bool waitActive(QWidget* w);
+bool waitExposed(QWidget* w);
 
 // The child called `name`; aborts the test program when it is missing, since every later
 // step would fail for the same reason.
