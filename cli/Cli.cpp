@@ -3,6 +3,7 @@
 #include "CodeSearch.h"
 #include "Kiss2.h"
 #include "Math_1.h"
+#include "Messages.h"
 #include "ResultFile.h"
 #include "TableFile.h"
 
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #ifndef TCODER_VERSION
 #define TCODER_VERSION "unknown"
@@ -53,16 +55,6 @@ Exit status: 0 every FILE coded; 3 some state stayed uncoded; 2 a file could not
 or written, or a run failed; 64 bad usage.
 )";
 
-// The texts the windowed program shows.
-const char* const OpenFailedText = "Ошибка открытия файла ";
-const char* const ReadFailedText = "Ошибка чтения из файла ";
-const char* const RunFailedText = "Ошибка в наборе данных";
-const char* const UncodedLines[] = {
-    "Произошла   ошибка   кодирования   и  одно (или несколько) ",
-    "состояний не были закодированы. Проверьте правильность ",
-    "входных данных. Если данные верны то сохраните результаты",
-    "работы        программы       для      последующего    анализа.",
-};
 const char* const ResultTitle = "Результирующая таблица для T-триггера";
 const char* const QualityCaption = "Качество кодирования: ";
 const char* const StateCaption = "Состояние ";
@@ -169,7 +161,7 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
                PrefixedSink& sink, std::ostream& err) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        sink.say(OpenFailedText);
+        sink.say(text::OpenFailed.toStdString());
         return false;
     }
     Kiss2Machine m;
@@ -177,7 +169,7 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
         m = ParseKiss2(in);
     } catch (const Kiss2Error& e) {
         if (e.line() == 0)
-            sink.say(ReadFailedText);
+            sink.say(text::ReadFailed.toStdString());
         else {
             err << file << ':' << e.line() << ": " << e.what() << '\n';
             sink.remember("line " + std::to_string(e.line()) + ": " + e.what());
@@ -254,19 +246,18 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
         RunEncoding(*store, presenter, env.decimalSeparator);
     } catch (const RunFailure&) {
         o.status = Status::RunFailure;
-        sink.say(RunFailedText);
-        o.message = RunFailedText;
+        sink.say(text::RunFailed.toStdString());
+        o.message = text::RunFailed.toStdString();
         return o;
     }
     o.ran = true;
     o.status = presenter.uncoded ? Status::Uncoded : Status::Coded;
     if (presenter.uncoded) {
-        std::string text;
-        for (const char* line : UncodedLines) {
+        const std::string notice = text::UncodedNotice.toStdString();
+        std::istringstream lines(notice);
+        for (std::string line; std::getline(lines, line);)
             err << file << ": " << line << '\n';
-            text += text.empty() ? line : std::string("\n") + line;
-        }
-        o.message = text;
+        o.message = notice;
     }
     if (opt.compare)
         o.comparison = Compare(rows, states, o.codeLen, o.codes,

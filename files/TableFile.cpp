@@ -1,6 +1,8 @@
 #include "TableFile.h"
 
+#include "HelpContexts.h"
 #include "Math_1.h"
+#include "Messages.h"
 #include "WholeFile.h"
 
 #include <QByteArray>
@@ -10,9 +12,6 @@
 namespace tcoder {
 
 namespace {
-
-const QString OpenFailed = QStringLiteral(u"Ошибка открытия файла ");
-const QString ReadFailed = QStringLiteral(u"Ошибка чтения из файла ");
 
 void appendInt32(QByteArray& out, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
@@ -91,7 +90,7 @@ bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, c
 
 void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
     if (!readAll(in, store)) {
-        sink.error(ReadFailed, FileHelpContext);
+        sink.error(text::ReadFailed, help::FileMessages);
         store.RowCount = 0;
         store.StateCount = 0;
     }
@@ -100,7 +99,7 @@ void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
 bool ReadTableFile(const QString& path, Store& store, MessageSink& sink) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        sink.error(OpenFailed, FileHelpContext);
+        sink.error(text::OpenFailed, help::FileMessages);
         return false;
     }
     ReadTableData(file, store, sink);

@@ -12,8 +12,6 @@ class QIODevice;
 
 namespace tcoder {
 
-inline constexpr int FileHelpContext = 51;
-
 // Writes the first rowCount rows of rows. Returns true when the file was written in full;
 // failures have been reported to sink. An earlier file at path survives any failure.
 // A rowCount outside 0..MaxRows is refused (reported as a write failure, nothing written).

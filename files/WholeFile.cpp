@@ -1,13 +1,14 @@
 #include "WholeFile.h"
 
-#include "TableFile.h"
+#include "HelpContexts.h"
+#include "Messages.h"
 
 #include <QSaveFile>
 
 namespace tcoder {
 
 void ReportWriteFailure(MessageSink& sink) {
-    sink.error(QStringLiteral(u"Ошибка записи в файл "), FileHelpContext);
+    sink.error(text::WriteFailed, help::FileMessages);
 }
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, MessageSink& sink) {
@@ -16,7 +17,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, MessageSink& s
     // Through the buffer it surfaces only in the flush inside commit(), and commit() then
     // still renames the truncated file over the earlier one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        sink.error(QStringLiteral(u"Ошибка создания файла "), FileHelpContext);
+        sink.error(text::CreateFailed, help::FileMessages);
         return false;
     }
     if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError ||

@@ -1,5 +1,6 @@
 #include "TableFuzz.h"
 
+#include "HelpContexts.h"
 #include "Math_1.h"
 #include "TableFile.h"
 
@@ -22,7 +23,7 @@ namespace {
 class SilentSink : public MessageSink {
 public:
     void error(const QString&, int helpContext) override {
-        if (helpContext != FileHelpContext)
+        if (helpContext != help::FileMessages)
             broken("file message with a wrong help context");
     }
 };

@@ -1,7 +1,9 @@
 #include "In_u.h"
 
+#include "HelpContexts.h"
 #include "Look.h"
 #include "Main.h"
+#include "Messages.h"
 #include "Picture.h"
 #include "ui_In_u.h"
 
@@ -13,7 +15,6 @@
 
 namespace {
 
-constexpr int EditorHelpContext = 22;
 constexpr int SpinCeiling = 32;
 
 // The editor's own thresholds: unlike the engine's rule, every count above 16 gives 5.
@@ -39,9 +40,9 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
                    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     ui->setupUi(this);
     setFixedSize(380, 307);
-    setProperty("helpContext", EditorHelpContext);
+    setProperty("helpContext", tcoder::help::TableEditor);
     setProperty("helpPopup", true);
-    ui->bbHelp->setProperty("helpContext", EditorHelpContext);
+    ui->bbHelp->setProperty("helpContext", tcoder::help::TableEditor);
     // The form compiler drops the CR of these two hints.
     ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));
     ui->Next->setToolTip(QStringLiteral("Перейти к следующей строке  \r\nтаблицы переходов"));
@@ -101,7 +102,7 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
     connect(ui->OK, &QPushButton::clicked, this, &TIn_form::OKClick);
     connect(ui->Cancel, &QPushButton::clicked, this, &TIn_form::CancelClick);
     connect(ui->bbHelp, &QPushButton::clicked, this,
-            [this] { services_.help.showTopic(this, EditorHelpContext); });
+            [this] { services_.help.showTopic(this, tcoder::help::TableEditor); });
 }
 
 TIn_form::~TIn_form() = default;
@@ -250,8 +251,8 @@ void TIn_form::DelClick() {
 }
 
 void TIn_form::BBClAllClick() {
-    if (services_.boxes.show(this, QStringLiteral("Внимание все данные\rиз таблицы будут утеряны"),
-                             MsgIcon::Warning, MbOk | MbCancel, 0) != MbOk)
+    if (services_.boxes.show(this, tcoder::text::ClearAllWarning, MsgIcon::Warning,
+                             MbOk | MbCancel, tcoder::help::NoTopic) != MbOk)
         return;
     tcoder::Store& s = services_.store;
     s.EdCount = 0;

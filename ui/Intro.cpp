@@ -1,5 +1,6 @@
 #include "Intro.h"
 
+#include "HelpContexts.h"
 #include "InstallDir.h"
 #include "Look.h"
 #include "Picture.h"
@@ -13,7 +14,7 @@ TForm2::TForm2(Services& services, QWidget* parent)
       ui(std::make_unique<Ui::TForm2>()), services_(services) {
     ui->setupUi(this);
     setFixedSize(262, 170);
-    setProperty("helpContext", 10);
+    setProperty("helpContext", tcoder::help::StartWindow);
 
     setPicture(ui->Image1, QStringLiteral(":/pictures/intro-bg.svg"));
 

@@ -1,8 +1,10 @@
 #include "Main.h"
 
+#include "HelpContexts.h"
 #include "In_u.h"
 #include "Look.h"
 #include "Math_1.h"
+#include "Messages.h"
 #include "Picture.h"
 #include "TableFile.h"
 #include "ui_Main.h"
@@ -15,12 +17,6 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 
-namespace {
-
-constexpr int MainHelpContext = 20;
-constexpr int RunFailureHelpContext = 0;
-
-} // namespace
 
 TMain_form::TMain_form(Services& services, QWidget* parent)
     : QDialog(parent), services_(services), ui(std::make_unique<Ui::TMain_form>()) {
@@ -29,7 +25,7 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     ui->setupUi(this);
-    setProperty("helpContext", MainHelpContext);
+    setProperty("helpContext", tcoder::help::MainWindow);
     layout()->setMenuBar(ui->MainMenu1);
     ui->Importexport1->menuAction()->setStatusTip(QStringLiteral("Работа с файлами"));
 
@@ -188,8 +184,8 @@ void TMain_form::Button2Click() {
             throw tcoder::RunFailure();
         tcoder::RunEncoding(s, *presenter_, services_.decimalSeparator.toStdString());
     } catch (...) {
-        services_.boxes.show(this, QStringLiteral("Ошибка в наборе данных"), MsgIcon::Error,
-                             MbOk | MbHelp, RunFailureHelpContext);
+        services_.boxes.show(this, tcoder::text::RunFailed, MsgIcon::Error, MbOk | MbHelp,
+                             tcoder::help::RunFailure);
     }
     s.Table = s.WorkTable;
     s.RowCount = s.EdCount;
@@ -218,8 +214,8 @@ void TMain_form::Loadfromfile1Click() {
 }
 
 void TMain_form::Exit1Click() {
-    if (services_.boxes.show(this, QStringLiteral("Вы действительно желаете выйти ?"),
-                             MsgIcon::Confirmation, MbYes | MbNo, 0) == MbYes)
+    if (services_.boxes.show(this, tcoder::text::ExitQuestion, MsgIcon::Confirmation,
+                             MbYes | MbNo, tcoder::help::NoTopic) == MbYes)
         close();
 }
 

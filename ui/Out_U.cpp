@@ -1,5 +1,6 @@
 #include "Out_U.h"
 
+#include "HelpContexts.h"
 #include "Picture.h"
 #include "ResultFile.h"
 #include "ui_Out_U.h"
@@ -37,7 +38,7 @@ TOut_form::TOut_form(Services& services, QWidget* parent)
       ui(std::make_unique<Ui::TOut_form>()), services_(services) {
     ui->setupUi(this);
     setFixedSize(217, 385);
-    setProperty("helpContext", 41);
+    setProperty("helpContext", tcoder::help::ResultWindow);
     setProperty("helpPopup", true);
 
     QPalette p = palette();
@@ -123,5 +124,5 @@ void TOut_form::Button2Click() {
 }
 
 void TOut_form::SBHelpClick() {
-    services_.help.showTopic(this, 41);
+    services_.help.showTopic(this, tcoder::help::ResultWindow);
 }

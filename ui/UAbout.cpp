@@ -1,5 +1,6 @@
 #include "UAbout.h"
 
+#include "HelpContexts.h"
 #include "Picture.h"
 #include "ui_UAbout.h"
 
@@ -13,7 +14,7 @@ TF_Creators::TF_Creators(Services&, QWidget* parent)
       ui(std::make_unique<Ui::TF_Creators>()) {
     ui->setupUi(this);
     setFixedSize(298, 247);
-    setProperty("helpContext", 12);
+    setProperty("helpContext", tcoder::help::AuthorsWindow);
 
     setPicture(ui->Image1, QStringLiteral(":/pictures/about-bg.svg"));
     setPicture(ui->ImgAuthor1, QStringLiteral(":/pictures/author1.svg"));

@@ -1,5 +1,7 @@
 #include "err.h"
 
+#include "HelpContexts.h"
+#include "Messages.h"
 #include "Picture.h"
 #include "TableFile.h"
 #include "ui_err.h"
@@ -12,7 +14,7 @@ TError_form::TError_form(Services& services, QWidget* parent)
       ui(std::make_unique<Ui::TError_form>()), services_(services) {
     ui->setupUi(this);
     setFixedSize(341, 148);
-    setProperty("helpContext", 52);
+    setProperty("helpContext", tcoder::help::EncodingErrorWindow);
 
     // The system's active-border grey.
     QPalette p = palette();
@@ -31,11 +33,7 @@ TError_form::TError_form(Services& services, QWidget* parent)
     f.setPixelSize(12);
     ui->Memo1->setFont(f);
     ui->Memo1->document()->setDocumentMargin(2);
-    ui->Memo1->setPlainText(
-        QStringLiteral("Произошла   ошибка   кодирования   и  одно (или несколько) \n"
-                       "состояний не были закодированы. Проверьте правильность \n"
-                       "входных данных. Если данные верны то сохраните результаты\n"
-                       "работы        программы       для      последующего    анализа."));
+    ui->Memo1->setPlainText(tcoder::text::UncodedNotice);
 
     QFont b = ui->BBOkey->font();
     b.setBold(true);
@@ -70,5 +68,5 @@ void TError_form::Button2Click() {
 }
 
 void TError_form::SBHelpClick() {
-    services_.help.showTopic(this, 52);
+    services_.help.showTopic(this, tcoder::help::EncodingErrorWindow);
 }

@@ -15,15 +15,13 @@ namespace fs = std::filesystem;
 
 TEST(Lgsynth91, ImportAndEncodeEveryMachineOfAtMost32States) {
     const fs::path folder = TCODER_LGSYNTH_DIR;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        GTEST_SKIP() << "LGSynth91 machines not found at " << folder;
+    ASSERT_TRUE(fs::is_directory(folder)) << "LGSynth91 machines not found at " << folder;
     std::vector<fs::path> machines;
     for (const auto& e : fs::directory_iterator(folder))
         if (e.path().extension() == ".kiss2")
             machines.push_back(e.path());
     std::sort(machines.begin(), machines.end());
-    ASSERT_FALSE(machines.empty());
+    ASSERT_EQ(machines.size(), 53u) << "the LGSynth91 set in " << folder << " is incomplete";
 
     TempFolder dir;
     int imported = 0;
