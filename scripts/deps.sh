@@ -1,30 +1,53 @@
-# Sourced by the run and test commands: installs the Debian packages the build needs.
-tcoder_packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev libqt6svg6
-  qt6-translations-l10n qt6-qpa-plugins
+# Sourced by the project's commands: the Debian packages each purpose needs, one list per
+# purpose, and the function that installs the missing ones.
+
+# Building and running the programs (tcoder, tcoder-cli).
+tcoder_run_packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation fonts-dejavu-core
-  xvfb xauth
-  xdotool x11-utils openbox imagemagick
+  nlohmann-json3-dev
 )
 
+# The tests and benchmarks (scripts/test), on top of the run list.
+tcoder_test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+# Building and checking the Debian package (scripts/package), on top of the run list.
+tcoder_package_packages=(
+  file dpkg-dev binutils mmdebstrap
+)
+
+# Driving the real program on a virtual screen (scripts/screenshots).
+tcoder_screen_packages=(
+  xvfb xauth xdotool x11-utils openbox imagemagick
+)
+
+# The fuzzer (scripts/fuzz): libFuzzer comes with clang.
+tcoder_fuzz_packages=(
+  clang libclang-rt-14-dev
+)
+
+# tcoder_install_deps PURPOSE...: installs what the named lists (run, test, package, screen,
+# fuzz) hold and this machine lacks, with sudo when not root.
 tcoder_install_deps() {
-  local missing=()
-  local p
-  for p in "${tcoder_packages[@]}"; do
+  local wanted=() missing=() purpose p
+  for purpose in "$@"; do
+    local -n list="tcoder_${purpose}_packages"
+    wanted+=("${list[@]}")
+    unset -n list
+  done
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
   done
-  if [ ${#missing[@]} -eq 0 ]; then
-    return 0
-  fi
+  [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
   local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-  fi
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
