@@ -4,10 +4,17 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Teaching tool: state assignment of finite automata for T flip-flops")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Enter the transition table of a finite automaton; the program gives every state a\n\
-binary code of the shortest length, chosen so that frequent transitions toggle few\n\
-T flip-flops, and reports the coding quality. Russian interface.")
-set(CPACK_PACKAGE_CONTACT "tcoder maintainers <tcoder@localhost>")
+    "A program for a course on digital automata. Enter the transition table of a\n\
+finite automaton; the program gives every state a binary code of the shortest\n\
+length, chosen so that frequent transitions toggle few T flip-flops, and\n\
+reports the coding quality. The interface is in Russian.\n\
+.\n\
+The command-line tool tcoder-cli codes many tables at once, reads machines\n\
+written in KISS2 and compares the codes with the best possible ones.")
+set(CPACK_PACKAGE_CONTACT "${TCODER_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TCODER_HOMEPAGE}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

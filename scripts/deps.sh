@@ -17,7 +17,8 @@ tcoder_test_packages=(
 
 # Building and checking the Debian package (scripts/package), on top of the run list.
 tcoder_package_packages=(
-  file dpkg-dev binutils mmdebstrap
+  file dpkg-dev binutils help2man mmdebstrap
+  lintian appstream desktop-file-utils man-db
 )
 
 # Driving the real program on a virtual screen (scripts/screenshots).

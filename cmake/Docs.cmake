@@ -1,0 +1,55 @@
+# Manual pages, the AppStream metadata and the Debian package's own documents.
+
+set(TCODER_MAINTAINER "tcoder developers <tcoder@example.org>" CACHE STRING
+    "Package maintainer and upstream contact")
+set(TCODER_APP_ID "org.example.tcoder" CACHE STRING
+    "AppStream component id: the reverse domain name of the project's home")
+set(TCODER_HOMEPAGE "https://tcoder.example.org" CACHE STRING
+    "The project's home page; the metadata's screenshots lie below it")
+set(TCODER_DEB_VERSION "${PROJECT_VERSION}-1")
+option(TCODER_MANPAGES "Generate and install the manual pages (needs help2man)" OFF)
+option(TCODER_DEB "Install the Debian package's copyright, changelog and lintian overrides" OFF)
+
+configure_file(${PROJECT_SOURCE_DIR}/data/tcoder.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/share/metainfo/${TCODER_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/share/metainfo/${TCODER_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Compressed as Debian wants them: gzip -9 without a time stamp, so builds are reproducible.
+function(tcoder_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND gzip -9nc ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+
+if(TCODER_MANPAGES)
+  find_program(TCODER_HELP2MAN help2man REQUIRED)
+  set(man ${CMAKE_BINARY_DIR}/man)
+  configure_file(${PROJECT_SOURCE_DIR}/data/man/tcoder.1 ${man}/tcoder.1 @ONLY)
+  set(pages ${man}/tcoder.1.gz)
+  tcoder_gzip(${man}/tcoder.1 ${man}/tcoder.1.gz)
+  if(TARGET tcoder-cli)
+    # Made from the tool's own --help and --version, so the page cannot drift from them.
+    add_custom_command(OUTPUT ${man}/tcoder-cli.1
+      COMMAND ${TCODER_HELP2MAN} --no-info --section=1 --source=tcoder
+              "--name=code the states of finite automata for T flip-flops, in batches"
+              --output=${man}/tcoder-cli.1 $<TARGET_FILE:tcoder-cli>
+      DEPENDS tcoder-cli VERBATIM)
+    tcoder_gzip(${man}/tcoder-cli.1 ${man}/tcoder-cli.1.gz)
+    list(APPEND pages ${man}/tcoder-cli.1.gz)
+  endif()
+  add_custom_target(tcoder_manpages ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+if(TCODER_DEB)
+  set(deb ${CMAKE_BINARY_DIR}/debian)
+  configure_file(${PROJECT_SOURCE_DIR}/data/debian/copyright ${deb}/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in ${deb}/changelog @ONLY)
+  tcoder_gzip(${deb}/changelog ${deb}/changelog.Debian.gz)
+  add_custom_target(tcoder_deb_docs ALL DEPENDS ${deb}/changelog.Debian.gz)
+  install(FILES ${deb}/copyright ${deb}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tcoder)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tcoder)
+endif()
