@@ -159,7 +159,7 @@ void TstHelp::helpNextToModalWindow() {
     viewer.setHelpFile(builtHelpFile());
     QDialog outer;
     outer.setObjectName(QStringLiteral("Outer"));
-    QWidget* parentWhileOpen = nullptr;
+    QString parentWhileOpen;
     QWidget* parentAfterBox = nullptr;
     bool visibleAfterBox = false;
     ModalAnswerer onOuter(
@@ -169,7 +169,7 @@ void TstHelp::helpNextToModalWindow() {
             ModalAnswerer onBox(
                 [&](QWidget* b) {
                     viewer.showTopic(b, 51);
-                    parentWhileOpen = viewer.window()->parentWidget();
+                    parentWhileOpen = viewer.window()->parentWidget()->objectName();
                     static_cast<QDialog*>(b)->accept();
                 },
                 QStringLiteral("Box"));
@@ -183,7 +183,7 @@ void TstHelp::helpNextToModalWindow() {
     outer.exec();
     QVERIFY(onOuter.answered());
     // Parented to the modal box, so that it takes input beside it...
-    QVERIFY(parentWhileOpen && parentWhileOpen->objectName() == QStringLiteral("Box"));
+    QCOMPARE(parentWhileOpen, QStringLiteral("Box"));
     // ...and, once the box has gone, to the window below it, still open.
     QCOMPARE(parentAfterBox, &outer);
     QVERIFY(visibleAfterBox);
