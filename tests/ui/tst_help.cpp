@@ -4,6 +4,7 @@
 #include "In_u.h"
 #include "Intro.h"
 #include "Main.h"
+#include "Math_1.h"
 #include "ModalAnswerer.h"
 #include "Out_U.h"
 #include "Recorders.h"
@@ -93,6 +94,7 @@ private slots:
     void windowBesideCaller_data();
     void windowBesideCaller();
     void windowPlacedByUserStays();
+    void qualityExampleIsTheProgramsOwn();
     void missingFileSaidPlainly_data();
     void missingFileSaidPlainly();
     void helpNextToModalWindow();
@@ -373,6 +375,44 @@ void TstHelp::windowPlacedByUserStays() {
     WAIT_VERIFY(w->frameGeometry().intersects(host.frameGeometry()));
     viewer.showTopic(&host, 41);
     QVERIFY(!w->frameGeometry().intersects(host.frameGeometry()));
+}
+
+void TstHelp::qualityExampleIsTheProgramsOwn() {
+    // The worked example of the result window's topic, run through the engine.
+    const std::vector<tcoder::TTransition> rows = {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}};
+    TestServices ts;
+    setTable(ts.store, rows);
+    ts.store.StateCount = 4;
+    RecordingPresenter presenter;
+    int64_t totalCost = -1;
+    int64_t weightSum = -1;
+    presenter.onShowCodes = [&] {
+        totalCost = ts.store.TotalCost;
+        weightSum = ts.store.WeightSum;
+    };
+    tcoder::RunEncoding(ts.store, presenter, ",");
+
+    HelpViewer viewer;
+    viewer.setHelpFile(builtHelpFile());
+    viewer.showTopic(nullptr, 41);
+    const QString text = shownText(viewer.browser()).simplified();
+    QStringList table;
+    for (const auto& r : rows)
+        table << QStringLiteral("(%1, %2, %3)").arg(r.FromState).arg(r.ToState).arg(r.Weight);
+    QStringList codes;
+    for (const std::string& c : presenter.lines)
+        codes << QString::fromStdString(c);
+    for (const QString& said : {
+             QStringLiteral("Таблица %1").arg(table.join(QStringLiteral(", "))),
+             QStringLiteral("Коды состояний 1, 2, 3, 4: %1.").arg(codes.join(QStringLiteral(", "))),
+             QStringLiteral("S = 9 + 1 = %1.").arg(totalCost),
+             QStringLiteral("W = 5 + 3 + 1 + 0 = %1.").arg(weightSum),
+             QStringLiteral("K = %1 / %2; программа показывает %3 ")
+                 .arg(totalCost)
+                 .arg(weightSum)
+                 .arg(QString::fromStdString(presenter.quality)),
+         })
+        QVERIFY2(text.contains(said), qPrintable(said));
 }
 
 void TstHelp::missingFileSaidPlainly_data() {
