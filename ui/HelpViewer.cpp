@@ -248,7 +248,6 @@ void HelpViewer::ensureWindow(QWidget* parent) {
         browser->setOpenLinks(false);
         layout->addLayout(row);
         layout->addWidget(browser);
-        w->setFocusProxy(browser);
         connect(back, &QToolButton::clicked, this, [this] { step(-1); });
         connect(forward, &QToolButton::clicked, this, [this] { step(1); });
         connect(contents, &QPushButton::clicked, this, [this] { visit(contentsTopic); });
@@ -347,6 +346,8 @@ void HelpViewer::open(QWidget* from, const QString& topic) {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Reading keys (arrows, Page Down) act on the text at once.
+    browser_->setFocus(Qt::OtherFocusReason);
 }
 
 void HelpViewer::follow(const QUrl& url) {

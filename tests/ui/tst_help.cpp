@@ -240,6 +240,8 @@ void TstHelp::windowGoesBackAndForth() {
     viewer.showTopic(&host, 20);
     QWidget* w = viewer.window();
     QVERIFY(waitActive(w));
+    // The keys scroll the text at once.
+    WAIT_VERIFY(QApplication::focusWidget() == viewer.browser());
     auto* back = named<QToolButton>(w, "HelpBack");
     auto* forward = named<QToolButton>(w, "HelpForward");
     emit viewer.browser()->anchorClicked(QUrl(QStringLiteral("#22")));
