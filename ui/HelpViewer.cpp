@@ -1,18 +1,28 @@
 #include "HelpViewer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -53,6 +63,120 @@ QWidget* parentFor(QWidget* from) {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return from ? from->window() : nullptr;
+}
+
+// A topic's text. Pictures come from the help file's folder, shrunk to the width given so
+// that a narrow pop-up shows them whole; shrinking renders them afresh rather than scaling
+// the picture, so that the lettering in drawings stays sharp.
+class TopicText : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    void setPictureFolder(const QString& folder) { folder_ = folder; }
+    void setPictureWidthLimit(int pixels) { widthLimit_ = pixels; }
+    // The widest picture that fits beside a vertical scroll bar, for the width the browser
+    // has now. Reserving the bar always keeps a picture's size from hanging on whether the
+    // text happens to need one.
+    int widestFittingPicture() const {
+        const int bar = verticalScrollBar()->sizeHint().width();
+        return contentsRect().width() - bar - 2 * int(document()->documentMargin()) - 1;
+    }
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (type == QTextDocument::ImageResource && name.isRelative() && !folder_.isEmpty()) {
+            QImageReader reader(QDir(folder_).filePath(name.path()));
+            QSize size = reader.size();
+            if (size.isValid()) {
+                if (widthLimit_ > 0 && size.width() > widthLimit_)
+                    size = size.scaled(widthLimit_, INT_MAX, Qt::KeepAspectRatio);
+                const qreal ratio = devicePixelRatioF();
+                reader.setScaledSize(size * ratio);
+                QImage image = reader.read();
+                if (!image.isNull()) {
+                    image.setDevicePixelRatio(ratio);
+                    return image;
+                }
+            }
+        }
+        return QTextBrowser::loadResource(type, name);
+    }
+
+private:
+    QString folder_;
+    int widthLimit_ = 0;
+};
+
+constexpr int PopupWidth = 340;
+// Between the help window and the window it was called from.
+constexpr int Gap = 8;
+// Narrower or lower than this the help window reads poorly: rather overlap the caller. A
+// pop-up is about as narrow.
+constexpr int NarrowestReadable = 320;
+constexpr int LowestReadable = 300;
+
+// The first position from lo at which a length fits before hi (inclusive bounds).
+int clampInto(int pos, int lo, int hi, int length) {
+    return std::max(lo, std::min(pos, hi - length + 1));
+}
+
+// Where on [lo, hi] a stretch of the given length covers least of [coverLo, coverHi]: the
+// covered part only grows towards the middle of the other stretch, so an end of the free
+// range, or a place flush beside the other stretch, is best.
+int leastCovering(int lo, int hi, int length, int coverLo, int coverHi) {
+    const int last = std::max(lo, hi - length + 1);
+    int best = lo;
+    int bestCover = INT_MAX;
+    for (int p : {lo, last, coverLo - length, coverHi + 1}) {
+        p = std::clamp(p, lo, last);
+        const int cover = std::max(0, std::min(p + length - 1, coverHi) - std::max(p, coverLo) + 1);
+        if (cover < bestCover) {
+            best = p;
+            bestCover = cover;
+        }
+    }
+    return best;
+}
+
+// The help window's frame: beside the caller where the screen has room, right before left
+// before below before above; else made smaller to fit the roomiest side while it stays
+// readable; else where it covers least of the caller (the covered area is a width times a
+// height, each of which is smallest on its own).
+QRect frameBeside(const QRect& caller, QSize frame, const QRect& area) {
+    frame = frame.boundedTo(area.size());
+    const int y = clampInto(caller.top(), area.top(), area.bottom(), frame.height());
+    const int x = clampInto(caller.left(), area.left(), area.right(), frame.width());
+    const int roomRight = area.right() - caller.right() - Gap;
+    const int roomLeft = caller.left() - area.left() - Gap;
+    const int roomBelow = area.bottom() - caller.bottom() - Gap;
+    const int roomAbove = caller.top() - area.top() - Gap;
+    const QRect sides[] = {
+        {QPoint(caller.right() + 1 + Gap, y),
+         QSize(std::min(frame.width(), roomRight), frame.height())},
+        {QPoint(caller.left() - Gap - std::min(frame.width(), roomLeft), y),
+         QSize(std::min(frame.width(), roomLeft), frame.height())},
+        {QPoint(x, caller.bottom() + 1 + Gap),
+         QSize(frame.width(), std::min(frame.height(), roomBelow))},
+        {QPoint(x, caller.top() - Gap - std::min(frame.height(), roomAbove)),
+         QSize(frame.width(), std::min(frame.height(), roomAbove))},
+    };
+    for (const QRect& side : sides)
+        if (side.size() == frame)
+            return side;
+    const QRect* roomiest = nullptr;
+    for (const QRect& side : sides) {
+        const bool readable = side.width() >= NarrowestReadable && side.height() >= LowestReadable;
+        if (readable &&
+            (!roomiest || side.width() * side.height() > roomiest->width() * roomiest->height()))
+            roomiest = &side;
+    }
+    if (roomiest)
+        return *roomiest;
+    return {QPoint(leastCovering(area.left(), area.right(), frame.width(), caller.left(),
+                                 caller.right()),
+                   leastCovering(area.top(), area.bottom(), frame.height(), caller.top(),
+                                 caller.bottom())),
+            frame};
 }
 
 } // namespace
@@ -100,23 +224,48 @@ void HelpViewer::ensureWindow(QWidget* parent) {
         w->resize(540, 480);
         auto* layout = new QVBoxLayout(w);
         auto* row = new QHBoxLayout;
+        auto* back = new QToolButton(w);
+        back->setObjectName(QStringLiteral("HelpBack"));
+        back->setArrowType(Qt::LeftArrow);
+        back->setToolTip(QStringLiteral("Назад (Alt+Влево)"));
+        auto* forward = new QToolButton(w);
+        forward->setObjectName(QStringLiteral("HelpForward"));
+        forward->setArrowType(Qt::RightArrow);
+        forward->setToolTip(QStringLiteral("Вперёд (Alt+Вправо)"));
         auto* contents = new QPushButton(QStringLiteral("Содержание"), w);
         contents->setObjectName(QStringLiteral("HelpContents"));
         auto* close = new QPushButton(QStringLiteral("Закрыть"), w);
         close->setObjectName(QStringLiteral("HelpClose"));
+        for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{back, forward, contents})
+            b->setFocusPolicy(Qt::TabFocus);
+        row->addWidget(back);
+        row->addWidget(forward);
         row->addWidget(contents);
         row->addStretch();
         row->addWidget(close);
-        auto* browser = new QTextBrowser(w);
+        auto* browser = new TopicText(w);
         browser->setObjectName(QStringLiteral("HelpText"));
         browser->setOpenLinks(false);
         layout->addLayout(row);
         layout->addWidget(browser);
-        connect(contents, &QPushButton::clicked, this, [this] { display(contentsTopic); });
+        connect(back, &QToolButton::clicked, this, [this] { step(-1); });
+        connect(forward, &QToolButton::clicked, this, [this] { step(1); });
+        connect(contents, &QPushButton::clicked, this, [this] { visit(contentsTopic); });
         connect(close, &QPushButton::clicked, w, &QWidget::close);
         connect(browser, &QTextBrowser::anchorClicked, this, &HelpViewer::follow);
+        // Window-wide, so that they act wherever the focus is in the window.
+        const auto shortcut = [w](const QKeySequence& keys, auto&& act) {
+            auto* s = new QShortcut(keys, w);
+            s->setContext(Qt::WindowShortcut);
+            QObject::connect(s, &QShortcut::activated, w, act);
+        };
+        shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { step(-1); });
+        shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { step(1); });
+        shortcut(QKeySequence(Qt::Key_Escape), [w] { w->close(); });
         window_ = w;
         browser_ = browser;
+        back_ = back;
+        forward_ = forward;
     } else if (window_->parentWidget() != parent) {
         const QPoint pos = window_->pos();
         const bool wasVisible = window_->isVisible();
@@ -138,17 +287,67 @@ void HelpViewer::display(const QString& topic) {
         return;
     const Page p = page(topic);
     current_ = topic;
-    browser_->setSearchPaths({QFileInfo(helpFile_).absolutePath()});
-    browser_->setHtml(p.html);
-    window_->setWindowTitle(QStringLiteral("Справка — %1").arg(p.title));
+    auto* text = static_cast<TopicText*>(browser_.data());
+    const QString folder = QFileInfo(helpFile_).absolutePath();
+    text->setSearchPaths({folder});
+    text->setPictureFolder(folder);
+    window_->ensurePolished();
+    window_->layout()->activate();
+    text->setPictureWidthLimit(text->widestFittingPicture());
+    text->setHtml(p.html);
+    window_->setWindowTitle(
+        QStringLiteral("Справка: %1")
+            .arg(topic == contentsTopic ? QStringLiteral("Содержание") : p.title));
+    back_->setEnabled(historyAt_ > 0);
+    forward_->setEnabled(historyAt_ + 1 < history_.size());
+}
+
+void HelpViewer::visit(const QString& topic) {
+    if (historyAt_ < 0 || history_[historyAt_] != topic) {
+        history_.erase(history_.begin() + (historyAt_ + 1), history_.end());
+        history_.append(topic);
+        historyAt_ = history_.size() - 1;
+    }
+    display(topic);
+}
+
+void HelpViewer::step(int by) {
+    const qsizetype to = historyAt_ + by;
+    if (to < 0 || to >= history_.size())
+        return;
+    historyAt_ = to;
+    display(history_[to]);
+}
+
+void HelpViewer::placeBeside(QWidget* caller) {
+    QScreen* screen = caller->screen();
+    if (!screen)
+        return;
+    const QRect callerFrame = caller->frameGeometry();
+    // The help window is not decorated yet; the caller shows what the decoration takes.
+    const QRect callerClient = caller->geometry();
+    const QMargins decoration(
+        callerClient.left() - callerFrame.left(), callerClient.top() - callerFrame.top(),
+        callerFrame.right() - callerClient.right(), callerFrame.bottom() - callerClient.bottom());
+    const QSize wanted = QSize(540, 480).grownBy(decoration);
+    const QRect frame = frameBeside(callerFrame, wanted, screen->availableGeometry());
+    window_->resize(frame.size().shrunkBy(decoration));
+    window_->move(frame.topLeft());
 }
 
 void HelpViewer::open(QWidget* from, const QString& topic) {
+    const bool wasShown = window_ && window_->isVisible();
     ensureWindow(parentFor(from));
-    display(topic);
+    QWidget* caller = from ? from->window() : nullptr;
+    // A help window the user has placed stays put, unless it hides the window asking.
+    if (caller && (!wasShown || window_->frameGeometry().intersects(caller->frameGeometry())))
+        placeBeside(caller);
+    visit(topic);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Reading keys (arrows, Page Down) act on the text at once.
+    browser_->setFocus(Qt::OtherFocusReason);
 }
 
 void HelpViewer::follow(const QUrl& url) {
@@ -161,7 +360,7 @@ void HelpViewer::follow(const QUrl& url) {
         open(from, topic);
         return;
     }
-    display(topic);
+    visit(topic);
 }
 
 void HelpViewer::showTopic(QWidget* from, int context) {
@@ -182,33 +381,45 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     frame->setFrameShape(QFrame::Box);
     frame->setStyleSheet(QStringLiteral("QFrame#HelpPopup { background: #fffbe6; "
                                         "border: 1px solid #6b5d2e; }"));
-    auto* browser = new QTextBrowser(frame);
+    auto* browser = new TopicText(frame);
     browser->setObjectName(QStringLiteral("HelpPopupText"));
     browser->setOpenLinks(false);
     browser->setFrameShape(QFrame::NoFrame);
     QPalette paper = browser->palette();
     paper.setColor(QPalette::Base, QColor(0xff, 0xfb, 0xe6));
     browser->setPalette(paper);
-    browser->setSearchPaths({QFileInfo(helpFile_).absolutePath()});
-    browser->setHtml(p.html);
+    const QString folder = QFileInfo(helpFile_).absolutePath();
+    browser->setSearchPaths({folder});
+    browser->setPictureFolder(folder);
     connect(browser, &QTextBrowser::anchorClicked, this, &HelpViewer::follow);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(browser);
 
-    const int width = 340;
-    browser->document()->setTextWidth(width - 16);
-    const int height = qMin(280, int(browser->document()->size().height()) + 14);
-    frame->resize(width, height);
     QScreen* screen = QGuiApplication::screenAt(globalPos);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int width = std::min(PopupWidth, area.width());
+
+    // Laid out at its width first, so that the text's height can be measured there.
+    frame->resize(width, 100);
+    frame->ensurePolished();
+    layout->activate();
+    browser->setPictureWidthLimit(browser->widestFittingPicture());
+    browser->setHtml(p.html);
+    // Measured on a copy: the browser itself would lay the text out again at whatever size
+    // its hidden viewport happens to have, with a scroll bar where none will be needed.
+    std::unique_ptr<QTextDocument> probe(browser->document()->clone(browser));
+    probe->setTextWidth(browser->contentsRect().width());
+    const int chrome = frame->height() - browser->contentsRect().height();
+    const int tallest = std::min(420, area.height() * 2 / 3);
+    const int height = std::min(tallest, int(std::ceil(probe->size().height())) + chrome);
+    frame->resize(width, height);
+
     QPoint pos = globalPos;
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        pos.setX(qBound(area.left(), pos.x(), qMax(area.left(), area.right() - width)));
-        pos.setY(qBound(area.top(), pos.y(), qMax(area.top(), area.bottom() - height)));
-    }
+    pos.setX(qBound(area.left(), pos.x(), qMax(area.left(), area.right() + 1 - width)));
+    pos.setY(qBound(area.top(), pos.y(), qMax(area.top(), area.bottom() + 1 - height)));
     popup_ = frame;
     frame->move(pos);
     frame->show();

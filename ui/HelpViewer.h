@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <QFrame>
 #include <QTextBrowser>
+class QToolButton;
 class QUrl;
 class QWidget;
 
@@ -46,14 +48,23 @@ private:
     };
     Page page(const QString& topic) const;
     void open(QWidget* from, const QString& topic);
+    // Shows the topic in the help window and makes it the newest step of the history.
+    void visit(const QString& topic);
+    void step(int by);
     void display(const QString& topic);
     void follow(const QUrl& url);
     void ensureWindow(QWidget* parent);
+    void placeBeside(QWidget* caller);
 
     QString helpFile_;
     QString current_;
+    // The topics visited in the help window, oldest first; historyAt_ is the one shown.
+    QStringList history_;
+    qsizetype historyAt_ = -1;
     QPointer<QWidget> window_;
     QPointer<QTextBrowser> browser_;
+    QPointer<QToolButton> back_;
+    QPointer<QToolButton> forward_;
     QPointer<QFrame> popup_;
     QPointer<QWidget> watchedParent_;
 };

@@ -4,6 +4,7 @@
 #include "In_u.h"
 #include "Intro.h"
 #include "Main.h"
+#include "Math_1.h"
 #include "ModalAnswerer.h"
 #include "Out_U.h"
 #include "Recorders.h"
@@ -14,7 +15,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -26,6 +32,30 @@ QString builtHelpFile() {
 
 QString shownText(QTextBrowser* browser) {
     return browser->toPlainText().trimmed();
+}
+
+QRect availableArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+qint64 coveredArea(const QRect& a, const QRect& b) {
+    const QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : qint64(both.width()) * both.height();
+}
+
+// The pictures a browser's document shows, as loaded.
+QList<QImage> picturesIn(QTextBrowser* browser) {
+    QList<QImage> pictures;
+    QTextDocument* doc = browser->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                pictures << doc->resource(QTextDocument::ImageResource,
+                                          QUrl(f.toImageFormat().name()))
+                                .value<QImage>();
+        }
+    return pictures;
 }
 
 // Every window as start-up creates it, on recording services.
@@ -58,6 +88,13 @@ private slots:
     void showsTopicOfContext();
     void contentsAndLinks();
     void popupAtPosition();
+    void popupFitsItsText_data();
+    void popupFitsItsText();
+    void windowGoesBackAndForth();
+    void windowBesideCaller_data();
+    void windowBesideCaller();
+    void windowPlacedByUserStays();
+    void qualityExampleIsTheProgramsOwn();
     void missingFileSaidPlainly_data();
     void missingFileSaidPlainly();
     void helpNextToModalWindow();
@@ -65,10 +102,24 @@ private slots:
     void f1ReachesContext();
     void helpButtonsOpenTopic_data();
     void helpButtonsOpenTopic();
+
+private:
+    QTemporaryDir fixtures_;
 };
 
 void TstHelp::initTestCase() {
     QVERIFY2(QFile::exists(builtHelpFile()), qPrintable(builtHelpFile()));
+    // A help file whose only picture is far wider than any pop-up.
+    QVERIFY(fixtures_.isValid());
+    QFile help(fixtures_.filePath(QStringLiteral("Help.hlp")));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.write("<html><body><!-- topic 5 --><h2>Wide</h2><p>A picture:</p>"
+               "<p><img src=\"wide.svg\"></p><!-- /topic --></body></html>");
+    help.close();
+    QFile picture(fixtures_.filePath(QStringLiteral("wide.svg")));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900\" height=\"150\">"
+                  "<rect width=\"900\" height=\"150\" fill=\"#08c\"/></svg>");
 }
 
 void TstHelp::showsTopicOfContext_data() {
@@ -126,6 +177,246 @@ void TstHelp::popupAtPosition() {
     popup->close();
 }
 
+void TstHelp::popupFitsItsText_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("context");
+    QTest::addColumn<bool>("whole"); // short enough to show without scrolling
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("result window, with its picture") << builtHelpFile() << 41 << false << true;
+    QTest::newRow("editor") << builtHelpFile() << 22 << false << false;
+    QTest::newRow("short topic") << builtHelpFile() << 12 << true << false;
+    QTest::newRow("short topic with a table") << builtHelpFile() << 10 << true << false;
+    QTest::newRow("picture wider than the screen's pop-ups")
+        << fixtures_.filePath(QStringLiteral("Help.hlp")) << 5 << true << true;
+}
+
+void TstHelp::popupFitsItsText() {
+    QFETCH(QString, file);
+    QFETCH(int, context);
+    QFETCH(bool, whole);
+    QFETCH(bool, picture);
+    HelpViewer viewer;
+    viewer.setHelpFile(file);
+    QWidget host;
+    host.setGeometry(40, 40, 217, 385);
+    host.show();
+    viewer.showPopup(&host, context, host.mapToGlobal(QPoint(0, 0)));
+    QFrame* popup = viewer.popup();
+    QVERIFY(popup && waitExposed(popup));
+    auto* text = popup->findChild<QTextBrowser*>();
+    QTextDocument* doc = text->document();
+    const qreal textHeight = doc->size().height(); // lays the whole text out
+
+    QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
+    const QList<QImage> pictures = picturesIn(text);
+    QCOMPARE(!pictures.isEmpty(), picture);
+    const qreal room = text->viewport()->width() - 2 * doc->documentMargin();
+    for (const QImage& p : pictures) {
+        QVERIFY(!p.isNull());
+        QVERIFY2(
+            p.deviceIndependentSize().width() <= room,
+            qPrintable(QStringLiteral("%1 > %2").arg(p.deviceIndependentSize().width()).arg(room)));
+    }
+    if (whole) {
+        QCOMPARE(text->verticalScrollBar()->maximum(), 0);
+        // No more than a line's worth of empty paper below the text.
+        QVERIFY2(text->viewport()->height() - textHeight < text->fontMetrics().height(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of text")
+                                .arg(text->viewport()->height())
+                                .arg(textHeight)));
+    } else {
+        QVERIFY(text->verticalScrollBar()->maximum() > 0);
+        QVERIFY(availableArea().contains(popup->frameGeometry()));
+    }
+    popup->close();
+}
+
+void TstHelp::windowGoesBackAndForth() {
+    HelpViewer viewer;
+    viewer.setHelpFile(builtHelpFile());
+    QWidget host;
+    host.setGeometry(20, 20, 200, 200);
+    host.show();
+    viewer.showTopic(&host, 20);
+    QWidget* w = viewer.window();
+    QVERIFY(waitActive(w));
+    // The keys scroll the text at once.
+    WAIT_VERIFY(QApplication::focusWidget() == viewer.browser());
+    auto* back = named<QToolButton>(w, "HelpBack");
+    auto* forward = named<QToolButton>(w, "HelpForward");
+    emit viewer.browser()->anchorClicked(QUrl(QStringLiteral("#22")));
+    QVERIFY(clickChild(w, QStringLiteral("HelpContents")));
+
+    // Visited: 20, 22, contents. Each step: how, then the topic, its title and which way
+    // one can still go.
+    enum How { AltLeft, AltRight, Back, Forward };
+    struct Step {
+        How how;
+        const char* topic;
+        const char* title;   // in the window's title
+        const char* heading; // at the top of the text
+        bool canBack;
+        bool canForward;
+    };
+    const char* const contents = "Справка программы ТИМРА";
+    const Step steps[] = {
+        {AltLeft, "22", "Работа с данными", "Работа с данными", true, true},
+        {Back, "20", "Основное окно", "Основное окно", false, true},
+        {Back, "20", "Основное окно", "Основное окно", false, true}, // nothing further back
+        {AltRight, "22", "Работа с данными", "Работа с данными", true, true},
+        {Forward, "contents", "Содержание", contents, true, false},
+        {AltRight, "contents", "Содержание", contents, true, false},
+        {AltLeft, "22", "Работа с данными", "Работа с данными", true, true},
+    };
+    for (const Step& s : steps) {
+        switch (s.how) {
+        case AltLeft:
+            QTest::keyClick(viewer.browser(), Qt::Key_Left, Qt::AltModifier);
+            break;
+        case AltRight:
+            QTest::keyClick(viewer.browser(), Qt::Key_Right, Qt::AltModifier);
+            break;
+        case Back:
+            if (back->isEnabled())
+                QTest::mouseClick(back, Qt::LeftButton);
+            break;
+        case Forward:
+            QTest::mouseClick(forward, Qt::LeftButton);
+            break;
+        }
+        QCOMPARE(viewer.currentTopic(), QString::fromLatin1(s.topic));
+        QVERIFY2(w->windowTitle().contains(QString::fromUtf8(s.title)),
+                 qPrintable(w->windowTitle()));
+        QVERIFY(shownText(viewer.browser()).startsWith(QString::fromUtf8(s.heading)));
+        QCOMPARE(back->isEnabled(), s.canBack);
+        QCOMPARE(forward->isEnabled(), s.canForward);
+    }
+
+    // A new topic from the middle of the way replaces what lay ahead.
+    viewer.showTopic(&host, 41);
+    QCOMPARE(viewer.currentTopic(), QStringLiteral("41"));
+    QVERIFY(!forward->isEnabled());
+    QTest::keyClick(viewer.browser(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(viewer.currentTopic(), QStringLiteral("22"));
+
+    // Esc closes the window, wherever the focus is in it.
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+}
+
+void TstHelp::windowBesideCaller_data() {
+    // The caller's frame on the screen, as fractions of the screen, so that the cases hold
+    // on any screen size the platform gives.
+    QTest::addColumn<QRectF>("caller");
+    QTest::addColumn<bool>("beside"); // false: no place beside it is large enough
+    QTest::newRow("room on the right") << QRectF(0.02, 0.05, 0.25, 0.5) << true;
+    QTest::newRow("room on the left only") << QRectF(0.73, 0.05, 0.25, 0.5) << true;
+    QTest::newRow("room below only") << QRectF(0.0, 0.0, 1.0, 0.15) << true;
+    QTest::newRow("room above only") << QRectF(0.0, 0.85, 1.0, 0.15) << true;
+    QTest::newRow("narrow room on either side") << QRectF(0.3, 0.05, 0.27, 0.65) << true;
+    QTest::newRow("no room anywhere") << QRectF(0.12, 0.06, 0.75, 0.87) << false;
+}
+
+void TstHelp::windowBesideCaller() {
+    QFETCH(QRectF, caller);
+    QFETCH(bool, beside);
+    const QRect area = availableArea();
+    const QRect callerFrame(
+        area.left() + int(caller.x() * area.width()), area.top() + int(caller.y() * area.height()),
+        int(caller.width() * area.width()), int(caller.height() * area.height()));
+    QWidget host;
+    host.setGeometry(callerFrame);
+    host.show();
+    QVERIFY(waitExposed(&host));
+    HelpViewer viewer;
+    viewer.setHelpFile(builtHelpFile());
+    viewer.showTopic(&host, 41);
+    QWidget* w = viewer.window();
+    QVERIFY(waitExposed(w));
+    const QRect help = w->frameGeometry();
+    const QRect callerNow = host.frameGeometry();
+
+    QVERIFY2(area.contains(help), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                 .arg(help.x())
+                                                 .arg(help.y())
+                                                 .arg(help.width())
+                                                 .arg(help.height())));
+    // Still a window to read in.
+    QVERIFY(help.width() >= 300 && help.height() >= 280);
+    if (beside) {
+        QVERIFY(!help.intersects(callerNow));
+    } else {
+        // Nowhere on the screen would a window of that size cover less of the caller.
+        qint64 least = coveredArea(help, callerNow);
+        for (int x = area.left(); x + help.width() - 1 <= area.right(); ++x)
+            for (int y = area.top(); y + help.height() - 1 <= area.bottom(); ++y)
+                least = std::min(least, coveredArea(QRect(QPoint(x, y), help.size()), callerNow));
+        QCOMPARE(coveredArea(help, callerNow), least);
+    }
+}
+
+void TstHelp::windowPlacedByUserStays() {
+    const QRect area = availableArea();
+    QWidget host;
+    host.setGeometry(area.left() + 10, area.top() + 10, 200, 250);
+    host.show();
+    HelpViewer viewer;
+    viewer.setHelpFile(builtHelpFile());
+    viewer.showTopic(&host, 20);
+    QWidget* w = viewer.window();
+    QVERIFY(waitExposed(w));
+    // Moved by the user to where it hides nothing: the next topic leaves it there.
+    const QPoint chosen(area.left() + 10, host.frameGeometry().bottom() + 20);
+    w->move(chosen);
+    WAIT_VERIFY(w->pos() == chosen);
+    viewer.showTopic(&host, 22);
+    QCOMPARE(w->pos(), chosen);
+    // Moved over the window asking: the next topic moves it beside that window again.
+    w->move(host.pos());
+    WAIT_VERIFY(w->frameGeometry().intersects(host.frameGeometry()));
+    viewer.showTopic(&host, 41);
+    QVERIFY(!w->frameGeometry().intersects(host.frameGeometry()));
+}
+
+void TstHelp::qualityExampleIsTheProgramsOwn() {
+    // The worked example of the result window's topic, run through the engine.
+    const std::vector<tcoder::TTransition> rows = {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}};
+    TestServices ts;
+    setTable(ts.store, rows);
+    ts.store.StateCount = 4;
+    RecordingPresenter presenter;
+    int64_t totalCost = -1;
+    int64_t weightSum = -1;
+    presenter.onShowCodes = [&] {
+        totalCost = ts.store.TotalCost;
+        weightSum = ts.store.WeightSum;
+    };
+    tcoder::RunEncoding(ts.store, presenter, ",");
+
+    HelpViewer viewer;
+    viewer.setHelpFile(builtHelpFile());
+    viewer.showTopic(nullptr, 41);
+    const QString text = shownText(viewer.browser()).simplified();
+    QStringList table;
+    for (const auto& r : rows)
+        table << QStringLiteral("(%1, %2, %3)").arg(r.FromState).arg(r.ToState).arg(r.Weight);
+    QStringList codes;
+    for (const std::string& c : presenter.lines)
+        codes << QString::fromStdString(c);
+    for (const QString& said : {
+             QStringLiteral("Таблица %1").arg(table.join(QStringLiteral(", "))),
+             QStringLiteral("Коды состояний 1, 2, 3, 4: %1.").arg(codes.join(QStringLiteral(", "))),
+             QStringLiteral("S = 9 + 1 = %1.").arg(totalCost),
+             QStringLiteral("W = 5 + 3 + 1 + 0 = %1.").arg(weightSum),
+             QStringLiteral("K = %1 / %2; программа показывает %3 ")
+                 .arg(totalCost)
+                 .arg(weightSum)
+                 .arg(QString::fromStdString(presenter.quality)),
+         })
+        QVERIFY2(text.contains(said), qPrintable(said));
+}
+
 void TstHelp::missingFileSaidPlainly_data() {
     QTest::addColumn<bool>("popup");
     QTest::newRow("topic") << false;
@@ -159,7 +450,7 @@ void TstHelp::helpNextToModalWindow() {
     viewer.setHelpFile(builtHelpFile());
     QDialog outer;
     outer.setObjectName(QStringLiteral("Outer"));
-    QWidget* parentWhileOpen = nullptr;
+    QString parentWhileOpen;
     QWidget* parentAfterBox = nullptr;
     bool visibleAfterBox = false;
     ModalAnswerer onOuter(
@@ -169,7 +460,7 @@ void TstHelp::helpNextToModalWindow() {
             ModalAnswerer onBox(
                 [&](QWidget* b) {
                     viewer.showTopic(b, 51);
-                    parentWhileOpen = viewer.window()->parentWidget();
+                    parentWhileOpen = viewer.window()->parentWidget()->objectName();
                     static_cast<QDialog*>(b)->accept();
                 },
                 QStringLiteral("Box"));
@@ -183,7 +474,7 @@ void TstHelp::helpNextToModalWindow() {
     outer.exec();
     QVERIFY(onOuter.answered());
     // Parented to the modal box, so that it takes input beside it...
-    QVERIFY(parentWhileOpen && parentWhileOpen->objectName() == QStringLiteral("Box"));
+    QCOMPARE(parentWhileOpen, QStringLiteral("Box"));
     // ...and, once the box has gone, to the window below it, still open.
     QCOMPARE(parentAfterBox, &outer);
     QVERIFY(visibleAfterBox);
