@@ -141,8 +141,7 @@ bool WriteWholeFile(const FsPath& path, const QByteArray& bytes, MessageSink& si
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         // A symlink loop or an unreadable folder is no place for a new file either.
-        const std::optional<FsPath> target =
-            errno == ENOENT ? NewFileTarget(path) : std::nullopt;
+        const std::optional<FsPath> target = errno == ENOENT ? NewFileTarget(path) : std::nullopt;
         if (!target) {
             ReportCreateFailure(sink);
             return false;

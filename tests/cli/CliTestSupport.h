@@ -2,7 +2,9 @@
 #pragma once
 
 #include "Cli.h"
+#include "FileBytes.h"
 #include "Store.h"
+#include "TableBytes.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -46,30 +48,8 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     return r;
 }
 
-inline QByteArray TableBytes(int32_t rowCount, int32_t stateCount,
-                             const std::vector<TTransition>& rows) {
-    QByteArray b;
-    const auto put = [&b](int32_t v) {
-        const auto u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i)
-            b.append(static_cast<char>((u >> (8 * i)) & 0xffu));
-    };
-    put(rowCount);
-    put(stateCount);
-    for (const TTransition& t : rows) {
-        put(t.FromState);
-        put(t.ToState);
-        put(t.Weight);
-    }
-    return b;
-}
-
-inline QByteArray FileBytes(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
+using tcoder::test::FileBytes;
+using tcoder::test::TableBytes;
 
 class TempFolder {
 public:

@@ -1,5 +1,6 @@
 #include "TableFile.h"
 #include "FileTestSupport.h"
+#include "TableBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,15 +20,7 @@ const QString ReadMessage = QStringLiteral(u"Ошибка чтения из фа
 const QString OpenMessage = QStringLiteral(u"Ошибка открытия файла ");
 const QString WriteMessage = QStringLiteral(u"Ошибка записи в файл ");
 
-QByteArray le(std::initializer_list<int32_t> values) {
-    QByteArray out;
-    for (int32_t v : values) {
-        const auto u = static_cast<uint32_t>(v);
-        for (int shift = 0; shift < 32; shift += 8)
-            out.append(static_cast<char>((u >> shift) & 0xFF));
-    }
-    return out;
-}
+using test::Int32Bytes;
 
 // 3 rows, state count 3; the values show byte order and sign.
 const QByteArray GoldenThreeRows = QByteArray::fromHex("03000000"
@@ -61,7 +54,7 @@ TEST_F(TableFileTest, WritesExactLittleEndianLayout) {
     RecordingSink sink;
     ASSERT_TRUE(WriteTableFile(path("t.prs"), 3, 3, goldenRows(), sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(test::fileBytes(path("t.prs")).toHex(), GoldenThreeRows.toHex());
+    EXPECT_EQ(test::FileBytes(path("t.prs")).toHex(), GoldenThreeRows.toHex());
 }
 
 TEST_F(TableFileTest, SecondSaveReplacesFirstAndLeavesNothingElse) {
@@ -71,7 +64,7 @@ TEST_F(TableFileTest, SecondSaveReplacesFirstAndLeavesNothingElse) {
     one[1] = {2, 1, 7};
     ASSERT_TRUE(WriteTableFile(path("t.prs"), 1, 2, one, sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(test::fileBytes(path("t.prs")).toHex(), le({1, 2, 2, 1, 7}).toHex());
+    EXPECT_EQ(test::FileBytes(path("t.prs")).toHex(), Int32Bytes({1, 2, 2, 1, 7}).toHex());
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
 }
 
@@ -82,7 +75,7 @@ TEST_F(TableFileTest, RefusesRowCountOutsideCapacityAndKeepsEarlierFile) {
         RecordingSink sink;
         EXPECT_FALSE(WriteTableFile(path("t.prs"), rowCount, 3, goldenRows(), sink));
         EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
-        EXPECT_EQ(test::fileBytes(path("t.prs")), GoldenThreeRows);
+        EXPECT_EQ(test::FileBytes(path("t.prs")), GoldenThreeRows);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
     }
 }
@@ -93,9 +86,9 @@ TEST_F(TableFileTest, WritesFullCapacity) {
         rows[i] = {i, -i, i * 3};
     RecordingSink sink;
     ASSERT_TRUE(WriteTableFile(path("big.prs"), MaxRows, 32, rows, sink));
-    const QByteArray bytes = test::fileBytes(path("big.prs"));
+    const QByteArray bytes = test::FileBytes(path("big.prs"));
     ASSERT_EQ(bytes.size(), 8 + 12 * MaxRows);
-    EXPECT_EQ(bytes.right(12).toHex(), le({MaxRows, -MaxRows, 3 * MaxRows}).toHex());
+    EXPECT_EQ(bytes.right(12).toHex(), Int32Bytes({MaxRows, -MaxRows, 3 * MaxRows}).toHex());
 
     auto store = std::make_unique<Store>();
     EXPECT_TRUE(ReadTableFile(path("big.prs"), *store, sink));
@@ -143,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodFile{
             "golden", GoldenThreeRows, 0, 3, 3, 2, {{1, 2, 5}, {2, 3, -2}, {3, 1, 0x01020304}}},
         // Bytes after the last row are ignored.
-        GoodFile{"trailing_bytes", le({1, 5, 0, -7, 1, 99, 99}), 0, 1, 5, 3, {{0, -7, 1}}},
+        GoodFile{"trailing_bytes", Int32Bytes({1, 5, 0, -7, 1, 99, 99}), 0, 1, 5, 3, {{0, -7, 1}}},
         // A state count above 32 leaves the code length of the earlier table.
-        GoodFile{"forty_states", le({1, 40, 40, 1, 2}), 4, 1, 40, 4, {{40, 1, 2}}},
-        GoodFile{"empty_table", le({0, 0}), 4, 0, 0, 1, {}}),
+        GoodFile{"forty_states", Int32Bytes({1, 40, 40, 1, 2}), 4, 1, 40, 4, {{40, 1, 2}}},
+        GoodFile{"empty_table", Int32Bytes({0, 0}), 4, 0, 0, 1, {}}),
     [](const auto& info) { return info.param.name; });
 
 struct BrokenFile {
@@ -194,28 +187,35 @@ const TTransition U{77, 77, 77};
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadBrokenFile,
     ::testing::Values(
-        BrokenFile{"cut_after_counts", BrokenFile::Bytes, le({2, 5}), true, ReadMessage, 3, {}},
+        BrokenFile{
+            "cut_after_counts", BrokenFile::Bytes, Int32Bytes({2, 5}), true, ReadMessage, 3, {}},
         BrokenFile{"cut_mid_row",
                    BrokenFile::Bytes,
-                   le({2, 5, 1, 2, 7, 3}) + QByteArray("\x04\x00", 2),
+                   Int32Bytes({2, 5, 1, 2, 7, 3}) + QByteArray("\x04\x00", 2),
                    true,
                    ReadMessage,
                    3,
                    {{1, 2, 7}, {3, U.ToState, U.Weight}}},
         BrokenFile{"five_rows_hold_three",
                    BrokenFile::Bytes,
-                   le({5, 4, 1, 2, 5, 2, 3, 3, 3, 4, 1}),
+                   Int32Bytes({5, 4, 1, 2, 5, 2, 3, 3, 3, 4, 1}),
                    true,
                    ReadMessage,
                    2,
                    {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}}},
+        BrokenFile{"row_count_1001",
+                   BrokenFile::Bytes,
+                   Int32Bytes({1001, 5, 1, 2, 1}),
+                   true,
+                   ReadMessage,
+                   3,
+                   {}},
         BrokenFile{
-            "row_count_1001", BrokenFile::Bytes, le({1001, 5, 1, 2, 1}), true, ReadMessage, 3, {}},
-        BrokenFile{"row_count_minus_1", BrokenFile::Bytes, le({-1, 17}), true, ReadMessage, 5, {}},
+            "row_count_minus_1", BrokenFile::Bytes, Int32Bytes({-1, 17}), true, ReadMessage, 5, {}},
         // Without a complete state count there is nothing to derive a code length from.
         BrokenFile{"cut_in_counts",
                    BrokenFile::Bytes,
-                   le({1}) + QByteArray("\x02\x00", 2),
+                   Int32Bytes({1}) + QByteArray("\x02\x00", 2),
                    true,
                    ReadMessage,
                    4,

@@ -51,7 +51,7 @@ TEST_P(WriteFailure, ParentIsARegularFile) {
     test::RecordingSink sink;
     EXPECT_FALSE(GetParam().write(parent + "/out", sink));
     EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
-    EXPECT_EQ(test::fileBytes(parent), earlier);
+    EXPECT_EQ(test::FileBytes(parent), earlier);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"parent"});
 }
 
@@ -75,7 +75,7 @@ TEST_P(WriteFailure, WriteFailsPartWayAndEarlierFileSurvives) {
     ASSERT_TRUE(child.exitedNormally);
     EXPECT_FALSE(child.returned);
     EXPECT_EQ(child.messages, (QList<Message>{{WriteMessage, 51}}));
-    EXPECT_EQ(test::fileBytes(target), earlier);
+    EXPECT_EQ(test::FileBytes(target), earlier);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
 }
 
