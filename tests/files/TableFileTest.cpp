@@ -1,11 +1,14 @@
 #include "TableFile.h"
 #include "FileTestSupport.h"
+#include "SpecialFiles.h"
 #include "TableBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -98,6 +101,18 @@ TEST_F(TableFileTest, WritesFullCapacity) {
         ASSERT_EQ(store->Table[i], rows[i]) << "row " << i;
 }
 
+TEST_F(TableFileTest, ReadsANameOutsideUtf8) {
+    const FsPath p = ToFsPath(dir.path()) / "\xcf\xf0\xee\xe1\xe0.prs"; // Windows-1251
+    std::ofstream(p, std::ios::binary) << GoldenThreeRows.toStdString();
+    auto store = std::make_unique<Store>();
+    RecordingSink sink;
+    EXPECT_TRUE(ReadTableFile(p, *store, sink));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(store->RowCount, 3);
+    EXPECT_EQ(store->Table[3], (TTransition{3, 1, 0x01020304}));
+    std::filesystem::remove(p); // QTemporaryDir knows names only as text
+}
+
 struct GoodFile {
     const char* name;
     QByteArray bytes;
@@ -144,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BrokenFile {
     const char* name;
-    enum Kind { Bytes, Missing, Directory } kind;
+    enum Kind { Bytes, Missing, Directory, Fifo, Socket, Device } kind;
     QByteArray bytes;
     bool opened;
     QString message;
@@ -162,6 +177,15 @@ TEST_P(ReadBrokenFile, ReportsAndEndsInTheDocumentedState) {
         test::putFile(p, c.bytes);
     } else if (c.kind == BrokenFile::Directory) {
         ASSERT_TRUE(QDir(dir.path()).mkdir("in.prs"));
+    } else if (c.kind != BrokenFile::Missing) {
+        // Opening any of these for reading would wait (a FIFO without writer) or read
+        // something that is no table.
+        const auto special = c.kind == BrokenFile::Fifo     ? test::SpecialFile::Fifo
+                             : c.kind == BrokenFile::Socket ? test::SpecialFile::Socket
+                                                            : test::SpecialFile::NullDevice;
+        if (test::NeedsRoot(special) && !test::IsRoot())
+            GTEST_SKIP() << "only root may make device nodes";
+        ASSERT_TRUE(test::MakeSpecialFile(special, ToFsPath(p)));
     }
 
     auto store = std::make_unique<Store>();
@@ -222,7 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         BrokenFile{"zero_bytes", BrokenFile::Bytes, QByteArray(), true, ReadMessage, 4, {}},
         BrokenFile{"missing", BrokenFile::Missing, {}, false, OpenMessage, 4, {}},
-        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}}),
+        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}},
+        BrokenFile{"fifo_without_writer", BrokenFile::Fifo, {}, false, OpenMessage, 4, {}},
+        BrokenFile{"socket", BrokenFile::Socket, {}, false, OpenMessage, 4, {}},
+        BrokenFile{"null_device", BrokenFile::Device, {}, false, OpenMessage, 4, {}}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace
