@@ -15,6 +15,8 @@ namespace tcoder::cli::test {
 namespace {
 
 using Json = nlohmann::json;
+using tcoder::test::FileType;
+using tcoder::test::MakeSpecialFile;
 using tcoder::test::SpecialFile;
 namespace fs = std::filesystem;
 
@@ -367,14 +369,6 @@ TEST(Encode, EmptyMachineHasNoTransitions) {
 
 // Files that are not plain regular files, names in other encodings, outputs onto inputs.
 
-mode_t TypeOf(const std::string& path) {
-    return tcoder::test::FileType(path);
-}
-
-bool MakeOrSkip(SpecialFile kind, const std::string& path) {
-    return tcoder::test::MakeSpecialFile(kind, path);
-}
-
 struct TargetCase {
     const char* name;
     SpecialFile kind;
@@ -393,8 +387,8 @@ TEST_P(OutputTarget, StreamsAreWrittenIntoOthersRefused) {
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
     const auto machine = dir.put("m.kiss2", SmallMachine);
     const auto target = dir.path("target");
-    ASSERT_TRUE(MakeOrSkip(c.kind, target)) << std::strerror(errno);
-    const mode_t type = TypeOf(target);
+    ASSERT_TRUE(MakeSpecialFile(c.kind, target)) << std::strerror(errno);
+    const mode_t type = FileType(target);
     const std::vector<std::vector<std::string>> commands{{"encode", "--out", target, table},
                                                          {"import", machine, "-o", target}};
     for (const auto& command : commands) {
@@ -421,7 +415,7 @@ TEST_P(OutputTarget, StreamsAreWrittenIntoOthersRefused) {
             EXPECT_EQ(::read(reader.fd(), got.data(), got.size()), expected.size());
             EXPECT_EQ(got.left(expected.size()), expected);
         }
-        EXPECT_EQ(TypeOf(target), type);
+        EXPECT_EQ(FileType(target), type);
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"m.kiss2", "path.prs", "plain", "target"}));
 }
@@ -439,11 +433,11 @@ TEST(OutputTarget, FifoWithoutReaderFailsAtOnce) {
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
     const auto fifo = dir.path("fifo");
-    ASSERT_TRUE(MakeOrSkip(SpecialFile::Fifo, fifo));
+    ASSERT_TRUE(MakeSpecialFile(SpecialFile::Fifo, fifo));
     const ToolRun r = RunTool({"encode", "--out", fifo, table});
     EXPECT_EQ(r.status, ExitFileOrRunFailure);
     EXPECT_NE(r.err.find(fifo + ": " + CreateText), std::string::npos) << r.err;
-    EXPECT_EQ(TypeOf(fifo), S_IFIFO);
+    EXPECT_EQ(FileType(fifo), S_IFIFO);
 }
 
 QByteArray Cp1251Result() {
@@ -510,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StdoutCase{"full_device", true,
                                [](const TempFolder& dir, FileHandle& target) {
                                    EXPECT_TRUE(
-                                       MakeOrSkip(SpecialFile::FullDevice, dir.path("full")));
+                                       MakeSpecialFile(SpecialFile::FullDevice, dir.path("full")));
                                    target = FileHandle(::open(dir.path("full").c_str(), O_WRONLY));
                                    ProgramSetup s;
                                    s.output = ProgramSetup::Output::Given;
@@ -596,7 +590,7 @@ TEST_P(SpecialInput, IsRefusedWithTheOpenMessage) {
     for (const char* name : {"in.prs", "in.kiss2"}) {
         SCOPED_TRACE(name);
         const auto in = dir.path(name);
-        ASSERT_TRUE(MakeOrSkip(c.kind, in)) << std::strerror(errno);
+        ASSERT_TRUE(MakeSpecialFile(c.kind, in)) << std::strerror(errno);
         const ToolRun r = RunTool({"encode", "--json", in});
         EXPECT_EQ(r.status, ExitFileOrRunFailure);
         EXPECT_EQ(r.json().at(0)["message"], OpenText);
@@ -634,6 +628,22 @@ TEST(Program, DashReadsStandardInput) {
     }
     EXPECT_EQ(FileBytes(dir.path("m.prs")),
               TableBytes(4, 3, {{1, 2, 1}, {1, 1, 1}, {2, 3, 1}, {3, 1, 1}}));
+}
+
+TEST(Program, StandardInputThatCannotBeReadIsAReadFailure) {
+    TempFolder dir;
+    dir.put("sub/x", std::string()); // a folder: reading it fails
+    const FileHandle folder(::open(dir.path("sub").c_str(), O_RDONLY | O_DIRECTORY));
+    ProgramSetup setup;
+    setup.stdinFd = folder.fd();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encode", "-"}, {"import", "-", "-o", dir.path("m.prs")}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun r = RunProgram(args, setup);
+        EXPECT_EQ(r.status, ExitFileOrRunFailure);
+        EXPECT_NE(r.err.find("-: " + text::ReadFailed.toStdString()), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"sub"});
 }
 
 TEST(Encode, NamesOutsideUtf8ReachTheirFiles) {
