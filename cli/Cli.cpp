@@ -4,23 +4,26 @@
 #include "Kiss2.h"
 #include "Math_1.h"
 #include "Messages.h"
+#include "NativeFile.h"
 #include "ResultFile.h"
 #include "TableFile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef TCODER_VERSION
 #define TCODER_VERSION "unknown"
@@ -51,13 +54,17 @@ import  Writes a KISS2 machine as a .prs transition table and prints each state'
         and name.
   -o, --out PATH    the table file to write
 
+A FILE of - is standard input: a table for encode, a machine for import. Other files are
+read only when they are regular files. An output replaces a regular file atomically, keeping
+its permissions; a FIFO or a device (a pipe, a terminal, /dev/stdout) is written into. An
+output that is one of the inputs is refused before anything is written.
+
 Exit status: 0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read
-or written, or a run failed; 64 bad usage.
+or written, standard output failed, or a run failed; 64 bad usage.
 )";
 
-const char* const ResultTitle = "Результирующая таблица для T-триггера";
-const char* const QualityCaption = "Качество кодирования: ";
-const char* const StateCaption = "Состояние ";
+// The FILE that names standard input.
+const char* const StandardInput = "-";
 
 constexpr double DefaultBudgetSeconds = 5;
 constexpr double MaxBudgetSeconds = 1e6;
@@ -66,13 +73,20 @@ struct UsageError {
     std::string text;
 };
 
-QString Path(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+// File names are bytes as the shell hands them over, passed on unchanged (FsPath): a name
+// in another encoding than UTF-8 must reach its own file.
+bool IsKiss2Name(const std::string& file) {
+    std::string suffix = FsPath(file).extension().string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return suffix == ".kiss2" || suffix == ".kiss";
 }
 
-bool IsKiss2Name(const std::string& file) {
-    const QString suffix = QFileInfo(Path(file)).suffix().toLower();
-    return suffix == QLatin1String("kiss2") || suffix == QLatin1String("kiss");
+QStringList QStrings(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const std::string& t : texts)
+        list.append(QString::fromStdString(t));
+    return list;
 }
 
 // Reports each message on stderr under the name of the file it is about.
@@ -159,11 +173,13 @@ private:
 // the file cannot be read or is no machine we can code.
 bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& names,
                PrefixedSink& sink, std::ostream& err) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Only a regular file, so that opening never waits on a FIFO or a device.
+    const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
+    if (file != StandardInput && !handle.isOpen()) {
         sink.say(text::OpenFailed.toStdString());
         return false;
     }
+    DescriptorInput in(file == StandardInput ? STDIN_FILENO : handle.fd());
     Kiss2Machine m;
     try {
         m = ParseKiss2(in);
@@ -185,6 +201,19 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
     CalcCodeLen(store);
     names = std::move(m.names);
     return true;
+}
+
+// Reads a .prs table; false (reported) when it cannot be read.
+bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
+    if (file != StandardInput)
+        return ReadTableFile(FsPath(file), store, sink) && !sink.first();
+    QFile in;
+    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        sink.say(text::OpenFailed.toStdString());
+        return false;
+    }
+    ReadTableData(in, store, sink);
+    return !sink.first();
 }
 
 std::optional<Comparison> Compare(const std::vector<TTransition>& rows, int32_t states,
@@ -231,7 +260,7 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
             o.message = sink.first();
             return o;
         }
-    } else if (!ReadTableFile(Path(file), *store, sink) || sink.first()) {
+    } else if (!LoadTable(file, *store, sink)) {
         o.message = sink.first();
         return o;
     }
@@ -266,12 +295,11 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
     return o;
 }
 
+// A FIFO or a device (a pipe, a terminal, /dev/stdout) is written into, as a redirect would.
 void WriteResult(Outcome& o, const std::string& path, std::ostream& err) {
-    QStringList lines;
-    for (const std::string& code : o.codes)
-        lines.append(QString::fromStdString(code));
     PrefixedSink sink(err, path);
-    if (!WriteResultFile(Path(path), QString::fromStdString(o.qualityText), lines, sink)) {
+    if (!WriteResultFile(FsPath(path), QString::fromStdString(o.qualityText), QStrings(o.codes),
+                         sink, StreamTargets::WriteDirectly)) {
         o.status = Status::FileError;
         o.message = sink.first();
     }
@@ -282,14 +310,11 @@ void PrintText(const Outcome& o, bool withName, std::ostream& out) {
         out << "==> " << o.file << " <==\n";
     if (!o.ran)
         return;
-    out << ResultTitle << '\n' << QualityCaption << o.qualityText << '\n';
-    for (std::size_t i = 0; i < o.codes.size(); ++i) {
-        out << StateCaption << i + 1;
-        if (i < o.names.size())
-            out << " (" << o.names[i] << ')';
-        out << ": " << o.codes[i] << '\n';
-    }
-    out << "\n\n";
+    // The result file's lines, whole, with a machine's state names.
+    for (const QStringList& record :
+         ResultRecords(QString::fromStdString(o.qualityText), QStrings(o.codes), QStrings(o.names)))
+        for (const QString& line : record)
+            out << line.toStdString() << '\n';
     if (const auto& c = o.comparison) {
         out << "Switching cost (weighted flip-flop toggles):\n";
         out << "  greedy  " << (c->greedy ? std::to_string(*c->greedy) : "n/a") << '\n';
@@ -342,20 +367,24 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
 std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i,
                                        const std::string& name) {
     const std::string& a = args[i];
-    if (a == name) {
-        if (i + 1 >= args.size())
-            throw UsageError{name + " needs a value"};
-        return args[++i];
-    }
-    if (a.size() > name.size() + 1 && a.compare(0, name.size() + 1, name + "=") == 0)
-        return a.substr(name.size() + 1);
-    return std::nullopt;
+    std::optional<std::string> value;
+    if (a == name && i + 1 < args.size())
+        value = args[++i];
+    else if (a == name || a.starts_with(name + "="))
+        value = a.substr(std::min(a.size(), name.size() + 1));
+    if (value && value->empty())
+        throw UsageError{name + " needs a value"};
+    return value;
 }
 
+// Decimal digits with at most one point: no sign, exponent, hexadecimal, "inf" or "nan".
 double ParseBudget(const std::string& text) {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) || v < 0 ||
+    const char* const end = text.data() + text.size();
+    const bool decimal = text.find_first_not_of("0123456789.") == std::string::npos &&
+                         std::count(text.begin(), text.end(), '.') <= 1 &&
+                         text.find_first_of("0123456789") != std::string::npos;
+    double v = 0;
+    if (!decimal || std::from_chars(text.data(), end, v, std::chars_format::fixed).ptr != end ||
         v > MaxBudgetSeconds)
         throw UsageError{"--budget takes a number of seconds, not \"" + text + "\""};
     return v;
@@ -396,10 +425,31 @@ EncodeOptions ParseEncode(const std::vector<std::string>& args) {
 }
 
 std::string OutDirPath(const std::string& dir, const std::string& file) {
-    return QDir(Path(dir))
-        .filePath(QFileInfo(Path(file)).completeBaseName() + ".txt")
-        .toLocal8Bit()
-        .toStdString();
+    return (FsPath(dir) / FsPath(file).stem().concat(".txt")).native();
+}
+
+// The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
+std::optional<std::pair<dev_t, ino_t>> RegularFileId(const std::string& file) {
+    struct stat st {};
+    const int r = file == StandardInput ? ::fstat(STDIN_FILENO, &st) : ::stat(file.c_str(), &st);
+    if (r != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+// Refuses, before anything is written, an output that is one of the inputs under any name.
+bool OverwritesAnInput(const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& outputs, std::ostream& err) {
+    for (const std::string& output : outputs) {
+        const auto target = RegularFileId(output);
+        for (const std::string& input : inputs)
+            if (target && target == RegularFileId(input)) {
+                err << "tcoder-cli: " << output << " is the input " << input
+                    << "; nothing written\n";
+                return true;
+            }
+    }
+    return false;
 }
 
 int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -414,7 +464,12 @@ int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 throw UsageError{it->second + " and " + f + " would both be written to " + t};
             targets.push_back(t);
         }
-        QDir().mkpath(Path(*opt.outDir));
+    }
+    if (OverwritesAnInput(opt.files, opt.out ? std::vector{*opt.out} : targets, err))
+        return ExitFileOrRunFailure;
+    if (opt.outDir) {
+        std::error_code ignored; // a folder that cannot be made fails each write
+        std::filesystem::create_directories(*opt.outDir, ignored);
     }
 
     int worst = ExitCoded;
@@ -426,7 +481,8 @@ int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream
             PrintJson(o, opt.compare, out);
         else
             PrintText(o, opt.files.size() > 1, out);
-        out.flush();
+        if (!out.flush())
+            break; // RunCli reports it
         if (o.status == Status::FileError || o.status == Status::RunFailure)
             worst = ExitFileOrRunFailure;
         else if (o.status == Status::Uncoded && worst == ExitCoded)
@@ -459,23 +515,24 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         throw UsageError{"import needs -o TABLE.prs"};
 
     const std::string& file = files[0];
+    if (OverwritesAnInput(files, {*target}, err))
+        return ExitFileOrRunFailure;
     auto store = std::make_unique<Store>();
     std::vector<std::string> names;
     PrefixedSink sink(err, file);
     if (!LoadKiss2(file, *store, names, sink, err))
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(err, *target);
-    if (!WriteTableFile(Path(*target), store->RowCount, store->StateCount, store->Table, writeSink))
+    if (!WriteTableFile(FsPath(*target), store->RowCount, store->StateCount, store->Table,
+                        writeSink, StreamTargets::WriteDirectly))
         return ExitFileOrRunFailure;
     for (std::size_t i = 0; i < names.size(); ++i)
         out << i + 1 << ' ' << names[i] << '\n';
     return ExitCoded;
 }
 
-} // namespace
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const Environment& env) {
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const Environment& env) {
     try {
         for (const std::string& a : args) {
             if (a == "--")
@@ -499,7 +556,26 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     } catch (const UsageError& e) {
         err << "tcoder-cli: " << e.text << "\n\n" << UsageText;
         return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        err << "tcoder-cli: out of memory\n";
+        return ExitFileOrRunFailure;
+    } catch (const std::exception& e) {
+        err << "tcoder-cli: " << e.what() << '\n';
+        return ExitFileOrRunFailure;
     }
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const Environment& env) {
+    const int status = RunCommand(args, out, err, env);
+    // Output that never arrived (a full disk, a closed or broken pipe) is no success.
+    if (!out.flush()) {
+        err << "tcoder-cli: standard output: " << text::WriteFailed.toStdString() << '\n';
+        return ExitFileOrRunFailure;
+    }
+    return status;
 }
 
 } // namespace tcoder::cli

@@ -1,30 +1,88 @@
 #include "Kiss2.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace tcoder::cli {
 
 namespace {
 
-std::vector<std::string> Tokens(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n) {
-        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f'))
+// Longer lines are refused rather than read into memory: no real machine comes near, and
+// a file without line ends must not take memory in proportion to its size.
+constexpr std::size_t MaxLineBytes = 64 * 1024;
+// A row has at most four fields, a header line two.
+constexpr std::size_t MaxFields = 16;
+
+bool IsBlank(char c) {
+    // CR anywhere, not only before LF: files written on other systems carry them.
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// The length of the UTF-8 sequence at s[i], or 0 when none starts there.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    const auto byte = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80)
+        return 1;
+    std::size_t n = 0;
+    unsigned char min = 0x80, max = 0xBF; // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        min = b == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        max = b == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        min = b == 0xF0 ? 0x90 : 0x80;
+        max = b == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else
+        return 0;
+    if (i + n > s.size() || byte(i + 1) < min || byte(i + 1) > max)
+        return 0;
+    for (std::size_t k = i + 2; k < i + n; ++k)
+        if (byte(k) < 0x80 || byte(k) > 0xBF)
+            return 0;
+    return n;
+}
+
+// The field as a message may show it: control characters and bytes outside UTF-8 as \xHH.
+std::string Shown(std::string_view field) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < field.size();) {
+        const auto b = static_cast<unsigned char>(field[i]);
+        const std::size_t n = IsControl(b) ? 0 : Utf8Length(field, i);
+        if (n == 0) {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 0xF];
             ++i;
-        std::size_t j = i;
-        while (j < n && line[j] != ' ' && line[j] != '\t' && line[j] != '\v' && line[j] != '\f')
-            ++j;
-        if (j > i)
-            out.push_back(line.substr(i, j - i));
-        i = j;
+        } else {
+            out.append(field, i, n);
+            i += n;
+        }
     }
     return out;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = Utf8Length(s, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
 }
 
 bool IsUnspecified(const std::string& name) {
@@ -34,22 +92,21 @@ bool IsUnspecified(const std::string& name) {
 class Reader {
 public:
     Kiss2Machine Run(std::istream& in) {
-        std::string raw;
-        while (std::getline(in, raw)) {
-            ++line_;
-            if (ended_)
+        std::string line;
+        while (ReadLine(in, line)) {
+            if (line_ == 1 && line.starts_with("\xEF\xBB\xBF"))
+                line.erase(0, 3); // the byte-order mark some editors write
+            if (const auto hash = line.find('#'); hash != std::string::npos)
+                line.erase(hash);
+            const auto fields = Fields(line);
+            if (fields.empty())
                 continue;
-            if (!raw.empty() && raw.back() == '\r')
-                raw.pop_back();
-            if (const auto hash = raw.find('#'); hash != std::string::npos)
-                raw.erase(hash);
-            const auto tokens = Tokens(raw);
-            if (tokens.empty())
-                continue;
-            if (tokens[0][0] == '.')
-                Header(tokens);
+            if (fields[0][0] == '.')
+                Header(fields);
             else
-                Row(tokens);
+                Row(fields);
+            if (ended_)
+                break;
         }
         if (in.bad())
             throw Kiss2Error(0, "read error");
@@ -58,6 +115,47 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const { throw Kiss2Error(line_, what); }
+
+    // The next line without its end; false at the end of the input or when reading failed.
+    bool ReadLine(std::istream& in, std::string& line) {
+        in.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (in.bad() || (got == 0 && in.eof()))
+            return false;
+        ++line_;
+        // Without eof, a set failbit means the buffer filled before the line ended.
+        const bool tooLong = in.fail() && !in.eof();
+        const std::size_t length = in.eof() || tooLong ? got : got - 1; // less the LF
+        if (tooLong || length > MaxLineBytes)
+            Fail("line longer than " + std::to_string(MaxLineBytes) + " bytes");
+        line.assign(buffer_.data(), length);
+        return true;
+    }
+
+    // The white-space separated fields, each checked to be text a message can show.
+    std::vector<std::string> Fields(std::string_view line) const {
+        std::vector<std::string> out;
+        std::size_t i = 0;
+        for (;;) {
+            while (i < line.size() && IsBlank(line[i]))
+                ++i;
+            if (i == line.size())
+                return out;
+            std::size_t j = i;
+            while (j < line.size() && !IsBlank(line[j]))
+                ++j;
+            if (out.size() == MaxFields)
+                Fail("more than " + std::to_string(MaxFields) + " fields");
+            const std::string_view field = line.substr(i, j - i);
+            for (const char c : field)
+                if (IsControl(static_cast<unsigned char>(c)))
+                    Fail("\"" + Shown(field) + "\" holds a control character");
+            if (!IsValidUtf8(field))
+                Fail("\"" + Shown(field) + "\" is not valid UTF-8");
+            out.emplace_back(field);
+            i = j;
+        }
+    }
 
     int32_t HeaderNumber(const std::vector<std::string>& t) const {
         if (t.size() != 2)
@@ -197,8 +295,8 @@ private:
                 for (int32_t s = 1; s <= states; ++s)
                     AddPair(e.line, s, e.to);
         }
-        if (m_.rows.empty())
-            throw Kiss2Error(line_, "no transitions");
+        if (m_.rows.empty()) // an empty file too: its one line is empty
+            throw Kiss2Error(std::max(line_, 1), "no transitions");
         const auto note = [this](const char* d, const std::optional<int32_t>& declared,
                                  std::size_t found, const char* what) {
             if (declared && static_cast<std::size_t>(*declared) != found)
@@ -217,6 +315,7 @@ private:
         int32_t to;
     };
 
+    std::vector<char> buffer_ = std::vector<char>(MaxLineBytes + 2); // one byte more, and NUL
     Kiss2Machine m_;
     std::vector<Event> events_;
     std::map<std::string, int32_t> numbers_;

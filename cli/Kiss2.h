@@ -39,7 +39,10 @@ private:
     int line_;
 };
 
-// Throws Kiss2Error; a stream that fails while reading is reported as line 0.
+// Throws Kiss2Error; a stream that fails while reading is reported as line 0. Reads a line
+// at a time, so memory stays bounded whatever the input: a line longer than 64 KiB, more
+// than 16 fields on a line, a field with a control character or one that is not UTF-8 is
+// an error at its line. CR counts as white space; a UTF-8 byte-order mark is skipped.
 Kiss2Machine ParseKiss2(std::istream& in);
 
 } // namespace tcoder::cli

@@ -1,7 +1,5 @@
 #include "ResultFile.h"
 
-#include "WholeFile.h"
-
 #include <QByteArray>
 #include <QStringEncoder>
 
@@ -13,8 +11,30 @@ constexpr qsizetype MaxRecordBytes = 100;
 
 } // namespace
 
+QList<QStringList> ResultRecords(const QString& qualityText, const QStringList& lines,
+                                 const QStringList& names) {
+    QList<QStringList> records;
+    records.reserve(lines.size() + 3);
+    records.append({QStringLiteral(u"Результирующая таблица для T-триггера"),
+                    QStringLiteral(u"Качество кодирования: ") + qualityText});
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString state = QStringLiteral(u"Состояние ") + QString::number(i + 1);
+        if (i < names.size())
+            state += QStringLiteral(" (") + names[i] + QLatin1Char(')');
+        records.append({state + QStringLiteral(": ") + lines[i]});
+    }
+    records.append({QString()});
+    records.append({QString()});
+    return records;
+}
+
 bool WriteResultFile(const QString& path, const QString& qualityText, const QStringList& lines,
                      MessageSink& sink) {
+    return WriteResultFile(ToFsPath(path), qualityText, lines, sink);
+}
+
+bool WriteResultFile(const FsPath& path, const QString& qualityText, const QStringList& lines,
+                     MessageSink& sink, StreamTargets streams) {
     // ICU knows this name; without it we would write bytes nobody can read as Cyrillic.
     QStringEncoder encoder("windows-1251");
     if (!encoder.isValid()) {
@@ -22,25 +42,16 @@ bool WriteResultFile(const QString& path, const QString& qualityText, const QStr
         return false;
     }
 
-    QStringList records;
-    records.reserve(lines.size() + 3);
-    records.append(QStringLiteral(u"Результирующая таблица для T-триггера\r\n"
-                                  u"Качество кодирования: ") +
-                   qualityText + QStringLiteral("\r\n"));
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        records.append(QStringLiteral(u"Состояние ") + QString::number(i + 1) +
-                       QStringLiteral(": ") + lines[i] + QStringLiteral("\r\n"));
-    records.append(QStringLiteral("\r\n"));
-    records.append(QStringLiteral("\r\n"));
-
     QByteArray bytes;
-    for (const QString& record : records) {
-        QByteArray encoded = encoder.encode(record);
+    for (const QStringList& record : ResultRecords(qualityText, lines)) {
+        QByteArray encoded;
+        for (const QString& line : record)
+            encoded += encoder.encode(line) + "\r\n";
         encoded.truncate(MaxRecordBytes);
         bytes.append(encoded);
     }
 
-    return WriteWholeFile(path, bytes, sink);
+    return WriteWholeFile(path, bytes, sink, streams);
 }
 
 } // namespace tcoder

@@ -69,6 +69,11 @@ bool readAll(QIODevice& in, Store& store) {
 
 bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, const RowTable& rows,
                     MessageSink& sink) {
+    return WriteTableFile(ToFsPath(path), rowCount, stateCount, rows, sink);
+}
+
+bool WriteTableFile(const FsPath& path, int32_t rowCount, int32_t stateCount, const RowTable& rows,
+                    MessageSink& sink, StreamTargets streams) {
     // The header would promise rows that are not there (or a count no reader accepts).
     if (rowCount < 0 || rowCount > MaxRows) {
         ReportWriteFailure(sink);
@@ -85,7 +90,7 @@ bool WriteTableFile(const QString& path, int32_t rowCount, int32_t stateCount, c
         appendInt32(bytes, rows[i].Weight);
     }
 
-    return WriteWholeFile(path, bytes, sink);
+    return WriteWholeFile(path, bytes, sink, streams);
 }
 
 void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
@@ -97,8 +102,14 @@ void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
 }
 
 bool ReadTableFile(const QString& path, Store& store, MessageSink& sink) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    return ReadTableFile(ToFsPath(path), store, sink);
+}
+
+bool ReadTableFile(const FsPath& path, Store& store, MessageSink& sink) {
+    const FileHandle handle = OpenRegularFile(path);
+    QFile file;
+    if (!handle.isOpen() ||
+        !file.open(handle.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         sink.error(text::OpenFailed, help::FileMessages);
         return false;
     }

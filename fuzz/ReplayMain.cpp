@@ -1,8 +1,7 @@
-// Runs the fuzz input function over saved inputs, so the corpus is checked by ordinary
-// builds (and by the sanitizer build) without libFuzzer.
-#include "TableFuzz.h"
-
+// Runs a fuzz target's entry over saved inputs, so its corpus is checked by ordinary builds
+// (and by the sanitizer build) without libFuzzer.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +10,14 @@
 
 namespace fs = std::filesystem;
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 static void replay(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     std::printf("%s (%zu bytes)\n", file.string().c_str(), bytes.size());
     std::fflush(stdout);
-    tcoder::FuzzTableFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 int main(int argc, char** argv) {

@@ -1,14 +1,28 @@
 #include "CliTestSupport.h"
+#include "Messages.h"
+#include "NativeFile.h"
+#include "SpecialFiles.h"
 
 #include <QProcess>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+
 namespace tcoder::cli::test {
 namespace {
 
 using Json = nlohmann::json;
+using tcoder::test::FileType;
+using tcoder::test::MakeSpecialFile;
+using tcoder::test::SpecialFile;
+namespace fs = std::filesystem;
+
+const std::string CreateText = text::CreateFailed.toStdString();
+const std::string WriteText = text::WriteFailed.toStdString();
+const std::string OpenText = text::OpenFailed.toStdString();
 
 const std::vector<TTransition> PathRows{{1, 2, 5}, {2, 3, 3}, {3, 4, 1}};
 const std::string PathText = "Результирующая таблица для T-триггера\n"
@@ -117,27 +131,30 @@ TEST_P(EncodeStatus, StatusExitAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EncodeStatus,
-    testing::Values(StatusCase{"path", TableBytes(3, 4, PathRows), ".prs", "coded", 0, "", ""},
-                    StatusCase{"gap", TableBytes(2, 4, {{1, 2, 1}, {2, 4, 1}}), ".prs", "uncoded",
-                               3, UncodedMessage,
-                               ": работы        программы       для      последующего"},
-                    StatusCase{"apart", TableBytes(2, 4, {{1, 2, 1}, {3, 4, 1}}), ".prs",
-                               "run-failure", 2, "Ошибка в наборе данных",
-                               ": Ошибка в наборе данных"},
-                    StatusCase{"zero", TableBytes(1, 2, {{0, 1, 1}}), ".prs", "run-failure", 2,
-                               "Ошибка в наборе данных", ": Ошибка в наборе данных"},
-                    StatusCase{"empty", TableBytes(0, 0, {}), ".prs", "run-failure", 2,
-                               "Ошибка в наборе данных", ": Ошибка в наборе данных"},
-                    StatusCase{"short", TableBytes(5, 3, PathRows), ".prs", "file-error", 2,
-                               "Ошибка чтения из файла ", ": Ошибка чтения из файла "},
-                    StatusCase{"missing", QByteArray(), ".prs", "file-error", 2,
-                               "Ошибка открытия файла ", ": Ошибка открытия файла "},
-                    StatusCase{"machine", QByteArray::fromStdString(SmallMachine), ".kiss2",
-                               "coded", 0, "", ""},
-                    StatusCase{"broken", QByteArray(".i 1\n.o 1\n0 a b 1 1\n"), ".kiss2",
-                               "file-error", 2, "line 3: ", ":3: a transition row needs 4 fields"},
-                    StatusCase{"absent", QByteArray(), ".kiss2", "file-error", 2,
-                               "Ошибка открытия файла ", ": Ошибка открытия файла "}),
+    testing::Values(
+        StatusCase{"path", TableBytes(3, 4, PathRows), ".prs", "coded", 0, "", ""},
+        StatusCase{"gap", TableBytes(2, 4, {{1, 2, 1}, {2, 4, 1}}), ".prs", "uncoded", 3,
+                   UncodedMessage, ": работы        программы       для      последующего"},
+        StatusCase{"apart", TableBytes(2, 4, {{1, 2, 1}, {3, 4, 1}}), ".prs", "run-failure", 2,
+                   "Ошибка в наборе данных", ": Ошибка в наборе данных"},
+        StatusCase{"zero", TableBytes(1, 2, {{0, 1, 1}}), ".prs", "run-failure", 2,
+                   "Ошибка в наборе данных", ": Ошибка в наборе данных"},
+        StatusCase{"empty", TableBytes(0, 0, {}), ".prs", "run-failure", 2,
+                   "Ошибка в наборе данных", ": Ошибка в наборе данных"},
+        StatusCase{"short", TableBytes(5, 3, PathRows), ".prs", "file-error", 2,
+                   "Ошибка чтения из файла ", ": Ошибка чтения из файла "},
+        StatusCase{"missing", QByteArray(), ".prs", "file-error", 2, "Ошибка открытия файла ",
+                   ": Ошибка открытия файла "},
+        StatusCase{"machine", QByteArray::fromStdString(SmallMachine), ".kiss2", "coded", 0, "",
+                   ""},
+        StatusCase{"broken", QByteArray(".i 1\n.o 1\n0 a b 1 1\n"), ".kiss2", "file-error", 2,
+                   "line 3: ", ":3: a transition row needs 4 fields"},
+        StatusCase{"absent", QByteArray(), ".kiss2", "file-error", 2, "Ошибка открытия файла ",
+                   ": Ошибка открытия файла "},
+        StatusCase{"nul_in_name", QByteArray(".i 1\n.o 1\n0 a\0b c 1\n", 20), ".kiss2",
+                   "file-error", 2, "line 3: ", ":3: \"a\\x00b\" holds a control character"},
+        StatusCase{"cp1251_name", QByteArray(".i 1\n.o 1\n0 \xcf\xf0 c 1\n"), ".kiss2",
+                   "file-error", 2, "line 3: ", ":3: \"\\xCF\\xF0\" is not valid UTF-8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Encode, ExitStatusIsTheWorstOfAllFiles) {
@@ -296,6 +313,18 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"encode", "--budget", "soon", "a.prs"}, "--budget"},
                     UsageCase{{"encode", "--budget=-1", "a.prs"}, "--budget"},
                     UsageCase{{"encode", "a.prs", "--budget"}, "needs a value"},
+                    UsageCase{{"encode", "--budget", "0x10", "a.prs"}, "not \"0x10\""},
+                    UsageCase{{"encode", "--budget", "1e3", "a.prs"}, "not \"1e3\""},
+                    UsageCase{{"encode", "--budget", "inf", "a.prs"}, "not \"inf\""},
+                    UsageCase{{"encode", "--budget", "+5", "a.prs"}, "not \"+5\""},
+                    UsageCase{{"encode", "--budget", " 5", "a.prs"}, "not \" 5\""},
+                    UsageCase{{"encode", "--budget", "1.2.3", "a.prs"}, "not \"1.2.3\""},
+                    UsageCase{{"encode", "--budget", ".", "a.prs"}, "not \".\""},
+                    UsageCase{{"encode", "--budget", "2000000", "a.prs"}, "--budget"},
+                    UsageCase{{"encode", "--budget=", "a.prs"}, "--budget needs a value"},
+                    UsageCase{{"encode", "--out=", "a.prs"}, "--out needs a value"},
+                    UsageCase{{"encode", "--out-dir", "", "a.prs"}, "--out-dir needs a value"},
+                    UsageCase{{"import", "m.kiss2", "-o", ""}, "-o needs a value"},
                     UsageCase{{"import", "m.kiss2"}, "-o"},
                     UsageCase{{"import", "a.kiss2", "b.kiss2", "-o", "t.prs"}, "one KISS2"}));
 
@@ -327,6 +356,400 @@ TEST(Program, QualityUsesTheUsersDecimalSeparator) {
                                                        quality + "\n"))
             << locale;
     }
+}
+
+TEST(Encode, EmptyMachineHasNoTransitions) {
+    TempFolder dir;
+    const auto f = dir.put("empty.kiss2", std::string());
+    const ToolRun r = RunTool({"encode", "--json", f});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_EQ(r.json().at(0)["message"], "line 1: no transitions");
+    EXPECT_NE(r.err.find(f + ":1: no transitions"), std::string::npos) << r.err;
+}
+
+// Files that are not plain regular files, names in other encodings, outputs onto inputs.
+
+struct TargetCase {
+    const char* name;
+    SpecialFile kind;
+    std::string message; // empty: written
+    friend void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputTarget : public testing::TestWithParam<TargetCase> {};
+
+// What a shell redirect writes into is written into; nothing else is touched.
+TEST_P(OutputTarget, StreamsAreWrittenIntoOthersRefused) {
+    const TargetCase& c = GetParam();
+    if (tcoder::test::NeedsRoot(c.kind) && !tcoder::test::IsRoot())
+        GTEST_SKIP() << "only root may make device nodes";
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const auto machine = dir.put("m.kiss2", SmallMachine);
+    const auto target = dir.path("target");
+    ASSERT_TRUE(MakeSpecialFile(c.kind, target)) << std::strerror(errno);
+    const mode_t type = FileType(target);
+    const std::vector<std::vector<std::string>> commands{{"encode", "--out", target, table},
+                                                         {"import", machine, "-o", target}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        // What a regular file would get.
+        std::vector<std::string> plain = command;
+        std::replace(plain.begin(), plain.end(), target, dir.path("plain"));
+        ASSERT_EQ(RunTool(plain).status, ExitCoded);
+        const QByteArray expected = FileBytes(dir.path("plain"));
+        // A FIFO needs a reader, or opening it for writing fails (and would otherwise wait).
+        const FileHandle reader(
+            c.kind == SpecialFile::Fifo ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK) : -1);
+
+        const ToolRun r = RunTool(command);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, ExitCoded) << r.err;
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.status, ExitFileOrRunFailure);
+            EXPECT_NE(r.err.find(target + ": " + c.message), std::string::npos) << r.err;
+        }
+        if (reader.isOpen()) {
+            QByteArray got(expected.size() + 1, '\0');
+            EXPECT_EQ(::read(reader.fd(), got.data(), got.size()), expected.size());
+            EXPECT_EQ(got.left(expected.size()), expected);
+        }
+        EXPECT_EQ(FileType(target), type);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"m.kiss2", "path.prs", "plain", "target"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OutputTarget,
+    testing::Values(TargetCase{"fifo", SpecialFile::Fifo, ""},
+                    TargetCase{"null_device", SpecialFile::NullDevice, ""},
+                    TargetCase{"full_device", SpecialFile::FullDevice, WriteText},
+                    TargetCase{"socket", SpecialFile::Socket, CreateText},
+                    TargetCase{"block_device", SpecialFile::BlockDevice, CreateText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputTarget, FifoWithoutReaderFailsAtOnce) {
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const auto fifo = dir.path("fifo");
+    ASSERT_TRUE(MakeSpecialFile(SpecialFile::Fifo, fifo));
+    const ToolRun r = RunTool({"encode", "--out", fifo, table});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_NE(r.err.find(fifo + ": " + CreateText), std::string::npos) << r.err;
+    EXPECT_EQ(FileType(fifo), S_IFIFO);
+}
+
+QByteArray Cp1251Result() {
+    return Cp1251("Результирующая таблица для T-триггера\r\n"
+                  "Качество кодирования: 1,1111\r\n"
+                  "Состояние 1: 01\r\nСостояние 2: 00\r\n"
+                  "Состояние 3: 10\r\nСостояние 4: 11\r\n\r\n\r\n");
+}
+
+TEST(Program, OutToStandardOutputThroughAPipe) {
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const ProgramRun r = RunProgram({"encode", "--out", "/dev/stdout", table});
+    EXPECT_EQ(r.status, ExitCoded) << r.err;
+    // The result file, then the text.
+    EXPECT_EQ(r.out, Cp1251Result().toStdString() + PathText);
+}
+
+struct StdoutCase {
+    const char* name;
+    bool needsRoot;
+    std::function<ProgramSetup(const TempFolder&, FileHandle&)> setup;
+    friend void PrintTo(const StdoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StandardOutput : public testing::TestWithParam<StdoutCase> {};
+
+TEST_P(StandardOutput, FailureIsReportedWithExit2) {
+    if (GetParam().needsRoot && !tcoder::test::IsRoot())
+        GTEST_SKIP() << "only root may make device nodes";
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    FileHandle target;
+    const ProgramSetup setup = GetParam().setup(dir, target);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encode", table}, {"encode", "--json", table, table}}) {
+        const ProgramRun r = RunProgram(args, setup);
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_EQ(r.status, ExitFileOrRunFailure);
+        EXPECT_NE(r.err.find("tcoder-cli: standard output: " + WriteText), std::string::npos)
+            << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardOutput,
+    testing::Values(StdoutCase{"closed", false,
+                               [](const TempFolder&, FileHandle&) {
+                                   ProgramSetup s;
+                                   s.output = ProgramSetup::Output::Closed;
+                                   return s;
+                               }},
+                    StdoutCase{"pipe_without_reader", false,
+                               [](const TempFolder&, FileHandle& target) {
+                                   int p[2];
+                                   EXPECT_EQ(::pipe(p), 0);
+                                   ::close(p[0]);
+                                   target = FileHandle(p[1]);
+                                   ProgramSetup s;
+                                   s.output = ProgramSetup::Output::Given;
+                                   s.stdoutFd = target.fd();
+                                   return s;
+                               }},
+                    StdoutCase{"full_device", true,
+                               [](const TempFolder& dir, FileHandle& target) {
+                                   EXPECT_TRUE(
+                                       MakeSpecialFile(SpecialFile::FullDevice, dir.path("full")));
+                                   target = FileHandle(::open(dir.path("full").c_str(), O_WRONLY));
+                                   ProgramSetup s;
+                                   s.output = ProgramSetup::Output::Given;
+                                   s.stdoutFd = target.fd();
+                                   return s;
+                               }},
+                    // A disk that fills up behind a redirect, made by a file-size limit.
+                    StdoutCase{"file_that_cannot_grow", false,
+                               [](const TempFolder& dir, FileHandle& target) {
+                                   target = FileHandle(::open(dir.path("out.txt").c_str(),
+                                                              O_WRONLY | O_CREAT | O_TRUNC, 0644));
+                                   ProgramSetup s;
+                                   s.output = ProgramSetup::Output::Given;
+                                   s.stdoutFd = target.fd();
+                                   s.fileSizeLimit = 16;
+                                   return s;
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Program, ClosedStandardOutputStillWritesTheResultFile) {
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    ProgramSetup setup;
+    setup.output = ProgramSetup::Output::Closed;
+    const ProgramRun r = RunProgram({"encode", "--out", dir.path("r.txt"), table}, setup);
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_EQ(FileBytes(dir.path("r.txt")), Cp1251Result());
+}
+
+// Under "ulimit -f" a write fails as on a full disk: reported, earlier file intact, no
+// temporary file; the program is not killed by SIGXFSZ.
+TEST(Program, FileSizeLimitIsAWriteFailure) {
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const auto machine = dir.put("m.kiss2", SmallMachine);
+    const auto earlier = dir.put("earlier", std::string("an earlier file"));
+    ProgramSetup setup;
+    setup.fileSizeLimit = 16;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encode", "--out", earlier, table},
+          {"import", machine, "-o", earlier}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun r = RunProgram(args, setup);
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_EQ(r.status, ExitFileOrRunFailure);
+        EXPECT_NE(r.err.find(earlier + ": " + WriteText), std::string::npos) << r.err;
+        EXPECT_EQ(FileBytes(earlier), "an earlier file");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"earlier", "m.kiss2", "path.prs"}));
+    }
+}
+
+TEST(Program, HugeLineTakesNoMemoryToSpeakOf) {
+    TempFolder dir;
+    const std::size_t size = 32 << 20;
+    const auto huge =
+        dir.put("huge.kiss2", ".i 1\n.o 1\n0 " + std::string(size, 'a') + " b 1\n0 b a 1\n");
+    const auto small = dir.put("small.kiss2", SmallMachine);
+    const ProgramRun baseline = RunProgram({"encode", small});
+    ASSERT_EQ(baseline.status, ExitCoded) << baseline.err;
+    const ProgramRun r = RunProgram({"encode", "--json", huge});
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_NE(r.err.find(huge + ":3: line longer than 65536 bytes"), std::string::npos) << r.err;
+    // Holding the line once would take 32 MiB; holding it as the old reader did, 22 times.
+    EXPECT_LT(r.maxResidentKiB, baseline.maxResidentKiB + 4096)
+        << "baseline " << baseline.maxResidentKiB << " KiB";
+}
+
+struct InputCase {
+    const char* name;
+    SpecialFile kind;
+    friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SpecialInput : public testing::TestWithParam<InputCase> {};
+
+// Only regular files are read: a FIFO without writer would block the open for ever.
+TEST_P(SpecialInput, IsRefusedWithTheOpenMessage) {
+    const InputCase& c = GetParam();
+    if (tcoder::test::NeedsRoot(c.kind) && !tcoder::test::IsRoot())
+        GTEST_SKIP() << "only root may make device nodes";
+    TempFolder dir;
+    for (const char* name : {"in.prs", "in.kiss2"}) {
+        SCOPED_TRACE(name);
+        const auto in = dir.path(name);
+        ASSERT_TRUE(MakeSpecialFile(c.kind, in)) << std::strerror(errno);
+        const ToolRun r = RunTool({"encode", "--json", in});
+        EXPECT_EQ(r.status, ExitFileOrRunFailure);
+        EXPECT_EQ(r.json().at(0)["message"], OpenText);
+    }
+    const ToolRun r = RunTool({"import", dir.path("in.kiss2"), "-o", dir.path("t.prs")});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_NE(r.err.find(dir.path("in.kiss2") + ": " + OpenText), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.kiss2", "in.prs"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialInput,
+                         testing::Values(InputCase{"fifo_without_writer", SpecialFile::Fifo},
+                                         InputCase{"socket", SpecialFile::Socket},
+                                         InputCase{"null_device", SpecialFile::NullDevice}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "-" reads standard input, whatever it is: here a pipe.
+TEST(Program, DashReadsStandardInput) {
+    TempFolder dir;
+    for (const auto& [args, input] :
+         {std::pair{std::vector<std::string>{"encode", "-"}, TableBytes(3, 4, PathRows)},
+          std::pair{std::vector<std::string>{"import", "-", "-o", dir.path("m.prs")},
+                    QByteArray::fromStdString(SmallMachine)}}) {
+        SCOPED_TRACE(args[0]);
+        int p[2];
+        ASSERT_EQ(::pipe(p), 0);
+        ASSERT_EQ(::write(p[1], input.constData(), input.size()), input.size());
+        ::close(p[1]);
+        const FileHandle readEnd(p[0]);
+        ProgramSetup setup;
+        setup.stdinFd = readEnd.fd();
+        const ProgramRun r = RunProgram(args, setup);
+        EXPECT_EQ(r.status, ExitCoded) << r.err;
+        EXPECT_EQ(r.out, args[0] == "encode" ? PathText : "1 idle\n2 busy\n3 done\n");
+    }
+    EXPECT_EQ(FileBytes(dir.path("m.prs")),
+              TableBytes(4, 3, {{1, 2, 1}, {1, 1, 1}, {2, 3, 1}, {3, 1, 1}}));
+}
+
+TEST(Program, StandardInputThatCannotBeReadIsAReadFailure) {
+    TempFolder dir;
+    dir.put("sub/x", std::string()); // a folder: reading it fails
+    const FileHandle folder(::open(dir.path("sub").c_str(), O_RDONLY | O_DIRECTORY));
+    ProgramSetup setup;
+    setup.stdinFd = folder.fd();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encode", "-"}, {"import", "-", "-o", dir.path("m.prs")}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun r = RunProgram(args, setup);
+        EXPECT_EQ(r.status, ExitFileOrRunFailure);
+        EXPECT_NE(r.err.find("-: " + text::ReadFailed.toStdString()), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"sub"});
+}
+
+TEST(Encode, NamesOutsideUtf8ReachTheirFiles) {
+    TempFolder dir;
+    const std::string name = "\xcf\xf0\xee\xe1\xe0"; // "Проба" in Windows-1251
+    const auto table = dir.put(name + ".prs", TableBytes(3, 4, PathRows));
+    const auto machine = dir.put(name + ".kiss2", SmallMachine);
+    EXPECT_EQ(RunTool({"encode", table}).out, PathText);
+    EXPECT_EQ(RunTool({"encode", "--out-dir", dir.path("out"), table}).status, ExitCoded);
+    EXPECT_EQ(FileBytes(dir.path("out/" + name + ".txt")), Cp1251Result());
+    EXPECT_EQ(RunTool({"encode", "--out", dir.path(name + ".txt"), machine}).status, ExitCoded);
+    EXPECT_EQ(RunTool({"import", machine, "-o", dir.path(name + "2.prs")}).status, ExitCoded);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out", name + ".kiss2", name + ".prs",
+                                                     name + ".txt", name + "2.prs"}));
+}
+
+struct SameFileCase {
+    const char* name;
+    // The command, given the folder; the file that must survive is "in".
+    std::function<std::vector<std::string>(const TempFolder&)> args;
+    friend void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputOntoInput : public testing::TestWithParam<SameFileCase> {};
+
+TEST_P(OutputOntoInput, IsRefusedBeforeAnythingIsWritten) {
+    TempFolder dir;
+    const QByteArray table = TableBytes(3, 4, PathRows);
+    dir.put("in", table);
+    dir.put("other.prs", table);
+    dir.put("m.kiss2", SmallMachine);
+    fs::create_symlink("in", dir.path("link"));
+    fs::create_hard_link(dir.path("in"), dir.path("hard"));
+    const std::vector<std::string> args = GetParam().args(dir);
+    const auto before = dir.names();
+    const ToolRun r = RunTool(args);
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("; nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(FileBytes(dir.path("in")), table);
+    EXPECT_EQ(FileBytes(dir.path("m.kiss2")), QByteArray::fromStdString(SmallMachine));
+    EXPECT_EQ(dir.names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputOntoInput,
+    testing::Values(
+        SameFileCase{
+            "out",
+            [](const TempFolder& d) {
+                return std::vector<std::string>{"encode", "--out", d.path("in"), d.path("in")};
+            }},
+        SameFileCase{
+            "out_through_symlink",
+            [](const TempFolder& d) {
+                return std::vector<std::string>{"encode", "--out", d.path("link"), d.path("in")};
+            }},
+        SameFileCase{
+            "out_hard_link",
+            [](const TempFolder& d) {
+                return std::vector<std::string>{"encode", "--out=" + d.path("hard"), d.path("in")};
+            }},
+        // other.prs would go to DIR/in.txt... so the input is named in.txt here.
+        SameFileCase{"out_dir_onto_a_later_input",
+                     [](const TempFolder& d) {
+                         fs::rename(d.path("other.prs"), d.path("in.txt"));
+                         fs::copy_file(d.path("in"), d.path("other.prs"));
+                         return std::vector<std::string>{"encode", "--out-dir", d.path(""),
+                                                         d.path("other.prs"), d.path("in.txt")};
+                     }},
+        SameFileCase{"import_onto_the_machine",
+                     [](const TempFolder& d) {
+                         return std::vector<std::string>{"import", d.path("m.kiss2"), "-o",
+                                                         d.path("m.kiss2")};
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Program, OutputOntoStandardInputsFileIsRefused) {
+    TempFolder dir;
+    const auto table = dir.put("t.prs", TableBytes(3, 4, PathRows));
+    const FileHandle in(::open(table.c_str(), O_RDONLY));
+    ProgramSetup setup;
+    setup.stdinFd = in.fd();
+    const ProgramRun r = RunProgram({"encode", "--out", table, "-"}, setup);
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_NE(r.err.find(table + " is the input -; nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(FileBytes(table), TableBytes(3, 4, PathRows));
+}
+
+TEST(Usage, EveryValueOptionTakesTheEqualsForm) {
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
+    const auto machine = dir.put("m.kiss2", SmallMachine);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encode", "--compare", "--budget=0.5",
+                                   "--out-dir=" + dir.path("d"), table},
+          {"encode", "--budget", "10", "--out=" + dir.path("r.txt"), table},
+          {"encode", "--budget", ".5", "--compare", table},
+          {"import", machine, "--out=" + dir.path("m.prs")}}) {
+        SCOPED_TRACE(args[1]);
+        const ToolRun r = RunTool(args);
+        EXPECT_EQ(r.status, ExitCoded) << r.err;
+    }
+    EXPECT_EQ(FileBytes(dir.path("d/path.txt")), Cp1251Result());
+    EXPECT_EQ(FileBytes(dir.path("r.txt")), Cp1251Result());
+    EXPECT_EQ(FileBytes(dir.path("m.prs")).size(), 8 + 12 * 4);
 }
 
 } // namespace

@@ -37,6 +37,19 @@ TEST(Kiss2, NumbersStatesAndCountsRowsPerDirectedPair) {
     EXPECT_TRUE(m.notes.empty());
 }
 
+TEST(Kiss2, TextAsEditorsOnOtherSystemsWriteIt) {
+    // A byte-order mark, CRs anywhere in a line, a name in Cyrillic, no LF at the end; a line
+    // of the longest length allowed, and after .e a longer one that is never read.
+    const std::string start = "\xD1\x81\xD1\x82\xD0\xB0\xD1\x80\xD1\x82"; // "старт"
+    const std::string longest = "#" + std::string(64 * 1024 - 1, 'x');
+    const auto m =
+        Parse("\xEF\xBB\xBF.i 1\r\r\n.o\r1\r\n" + longest + "\n0 " + start + " b\r\r1\r\n1\rb\r" +
+              start + " 0\r\n.e\n" + std::string(100 * 1024, 'y') + "\n");
+    EXPECT_EQ(m.names, (std::vector<std::string>{start, "b"}));
+    EXPECT_EQ(m.rows, (std::vector<TTransition>{{1, 2, 1}, {2, 1, 1}}));
+    EXPECT_EQ(Parse(".i 0\n.o 0\na b").rows, (std::vector<TTransition>{{1, 2, 1}}));
+}
+
 TEST(Kiss2, UnspecifiedStates) {
     // "*" as next state leaves the row out; as present state it stands for every state,
     // including states first named further down.
@@ -101,12 +114,12 @@ TEST(Kiss2, ThousandDistinctTransitionsAreTheLimit) {
 }
 
 struct BadCase {
-    const char* text;
+    std::string text;
     int line;
     const char* says;
     friend void PrintTo(const BadCase& c, std::ostream* os) {
-        for (const char* p = c.text; *p != '\0'; ++p)
-            *os << (*p == '\n' ? '|' : *p);
+        for (const char p : c.text.substr(0, 60))
+            *os << (p == '\n' ? '|' : p);
     }
 };
 
@@ -125,19 +138,29 @@ TEST_P(Kiss2Invalid, NamesTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Kiss2Invalid,
-    testing::Values(BadCase{".i x\n", 1, "non-negative number"},
-                    BadCase{".i 1 2\n", 1, "one number"},
-                    BadCase{".i -1\n", 1, "non-negative number"},
-                    BadCase{".i 1\n.i 1\n", 2, "second .i"},
-                    BadCase{".i 1\n0 a b 1\n", 2, "before the .i and .o"},
-                    BadCase{".i 1\n.o 1\n0 a b\n", 3, "needs 4 fields"},
-                    BadCase{".i 2\n.o 1\n\n0 a b 1\n", 4, "input \"0\" has 1 bits"},
-                    BadCase{".i 1\n.o 2\n0 a b 1x\n", 3, "other than 0, 1 and -"},
-                    BadCase{".i 1\n.o 1\n0 a b 1\n.s 2\n", 4, "after the first transition"},
-                    BadCase{".i 1\n.o 1\n.r *\n", 3, "reset state"},
-                    BadCase{".i 1\n.o 1\n.e 3\n", 3, ".e takes nothing"},
-                    BadCase{".i 1\n.o 1\n# only a comment\n", 3, "no transitions"},
-                    BadCase{".i 1\n.o 1\n0 a * 1\n", 3, "no transitions"}));
+    testing::Values(
+        BadCase{".i x\n", 1, "non-negative number"}, BadCase{".i 1 2\n", 1, "one number"},
+        BadCase{".i -1\n", 1, "non-negative number"}, BadCase{".i 1\n.i 1\n", 2, "second .i"},
+        BadCase{".i 1\n0 a b 1\n", 2, "before the .i and .o"},
+        BadCase{".i 1\n.o 1\n0 a b\n", 3, "needs 4 fields"},
+        BadCase{".i 2\n.o 1\n\n0 a b 1\n", 4, "input \"0\" has 1 bits"},
+        BadCase{".i 1\n.o 2\n0 a b 1x\n", 3, "other than 0, 1 and -"},
+        BadCase{".i 1\n.o 1\n0 a b 1\n.s 2\n", 4, "after the first transition"},
+        BadCase{".i 1\n.o 1\n.r *\n", 3, "reset state"},
+        BadCase{".i 1\n.o 1\n.e 3\n", 3, ".e takes nothing"},
+        BadCase{".i 1\n.o 1\n# only a comment\n", 3, "no transitions"},
+        BadCase{".i 1\n.o 1\n0 a * 1\n", 3, "no transitions"}, BadCase{"", 1, "no transitions"},
+        BadCase{std::string(".i 1\n.o 1\n0 a\0b b 1\n", 20), 3,
+                "\"a\\x00b\" holds a control character"},
+        BadCase{".i 1\n.o 1\n0 a b\x1b[2J 1\n", 3, "\"b\\x1B[2J\" holds a control character"},
+        BadCase{".i 1\n.o 1\n0 \xCF\xF0\xEE\xE1\xE0 b 1\n", 3,
+                "\"\\xCF\\xF0\\xEE\\xE1\\xE0\" is not valid UTF-8"},
+        BadCase{".i 1\n.o 1\n0 a \xED\xA0\x80 1\n", 3, "not valid UTF-8"}, // surrogate
+        BadCase{".i 1\n.o 1\n0 a b 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n", 3,
+                "more than 16 fields"},
+        BadCase{".i 1\n" + std::string(64 * 1024 + 1, 'x') + "\n0 a b 1\n", 2,
+                "line longer than 65536 bytes"},
+        BadCase{".i 1\n.o 1\n" + std::string(1 << 20, 'x'), 3, "line longer than 65536 bytes"}));
 
 } // namespace
 } // namespace tcoder::cli

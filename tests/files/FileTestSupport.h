@@ -1,7 +1,8 @@
-// Helpers shared by the file tests: a message recorder, byte access to files, and a way
-// to run a writer under a real file-size limit.
+// Helpers shared by the file tests: a message recorder, preparing files, and a way to run
+// a writer under a real file-size limit.
 #pragma once
 
+#include "FileBytes.h"
 #include "MessageSink.h"
 #include "Store.h"
 
@@ -38,13 +39,6 @@ public:
         messages.append({text, helpContext});
     }
 };
-
-inline QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
 
 inline void putFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);

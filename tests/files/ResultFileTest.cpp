@@ -39,7 +39,7 @@ TEST_P(ResultFileBytes, WritesExactBytes) {
     test::RecordingSink sink;
     ASSERT_TRUE(WriteResultFile(path, c.quality, c.lines, sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(test::fileBytes(path), c.bytes);
+    EXPECT_EQ(test::FileBytes(path), c.bytes);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"result.txt"});
 }
 
@@ -85,7 +85,7 @@ TEST(ResultFile, FirstRunOfPathTableGivesGoldenFile) {
     const QString path = dir.filePath("result.txt");
     test::RecordingSink sink;
     ASSERT_TRUE(WriteResultFile(path, shown.quality, shown.lines, sink));
-    EXPECT_EQ(test::fileBytes(path), PathTableFile);
+    EXPECT_EQ(test::FileBytes(path), PathTableFile);
 }
 
 TEST(ResultFile, SecondSaveReplacesFirst) {
@@ -95,7 +95,7 @@ TEST(ResultFile, SecondSaveReplacesFirst) {
     ASSERT_TRUE(WriteResultFile(path, "1,25", {"0", "1", "0", "1", "0"}, sink));
     ASSERT_TRUE(WriteResultFile(path, "0", {}, sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(test::fileBytes(path), Title + "\r\n" + QualityLabel + "0\r\n\r\n\r\n");
+    EXPECT_EQ(test::FileBytes(path), Title + "\r\n" + QualityLabel + "0\r\n\r\n\r\n");
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"result.txt"});
 }
 

@@ -1,10 +1,14 @@
 #include "TableFile.h"
 #include "FileTestSupport.h"
+#include "SpecialFiles.h"
+#include "TableBytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,15 +23,7 @@ const QString ReadMessage = QStringLiteral(u"Ошибка чтения из фа
 const QString OpenMessage = QStringLiteral(u"Ошибка открытия файла ");
 const QString WriteMessage = QStringLiteral(u"Ошибка записи в файл ");
 
-QByteArray le(std::initializer_list<int32_t> values) {
-    QByteArray out;
-    for (int32_t v : values) {
-        const auto u = static_cast<uint32_t>(v);
-        for (int shift = 0; shift < 32; shift += 8)
-            out.append(static_cast<char>((u >> shift) & 0xFF));
-    }
-    return out;
-}
+using test::Int32Bytes;
 
 // 3 rows, state count 3; the values show byte order and sign.
 const QByteArray GoldenThreeRows = QByteArray::fromHex("03000000"
@@ -61,7 +57,7 @@ TEST_F(TableFileTest, WritesExactLittleEndianLayout) {
     RecordingSink sink;
     ASSERT_TRUE(WriteTableFile(path("t.prs"), 3, 3, goldenRows(), sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(test::fileBytes(path("t.prs")).toHex(), GoldenThreeRows.toHex());
+    EXPECT_EQ(test::FileBytes(path("t.prs")).toHex(), GoldenThreeRows.toHex());
 }
 
 TEST_F(TableFileTest, SecondSaveReplacesFirstAndLeavesNothingElse) {
@@ -71,7 +67,7 @@ TEST_F(TableFileTest, SecondSaveReplacesFirstAndLeavesNothingElse) {
     one[1] = {2, 1, 7};
     ASSERT_TRUE(WriteTableFile(path("t.prs"), 1, 2, one, sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(test::fileBytes(path("t.prs")).toHex(), le({1, 2, 2, 1, 7}).toHex());
+    EXPECT_EQ(test::FileBytes(path("t.prs")).toHex(), Int32Bytes({1, 2, 2, 1, 7}).toHex());
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
 }
 
@@ -82,7 +78,7 @@ TEST_F(TableFileTest, RefusesRowCountOutsideCapacityAndKeepsEarlierFile) {
         RecordingSink sink;
         EXPECT_FALSE(WriteTableFile(path("t.prs"), rowCount, 3, goldenRows(), sink));
         EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
-        EXPECT_EQ(test::fileBytes(path("t.prs")), GoldenThreeRows);
+        EXPECT_EQ(test::FileBytes(path("t.prs")), GoldenThreeRows);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
     }
 }
@@ -93,9 +89,9 @@ TEST_F(TableFileTest, WritesFullCapacity) {
         rows[i] = {i, -i, i * 3};
     RecordingSink sink;
     ASSERT_TRUE(WriteTableFile(path("big.prs"), MaxRows, 32, rows, sink));
-    const QByteArray bytes = test::fileBytes(path("big.prs"));
+    const QByteArray bytes = test::FileBytes(path("big.prs"));
     ASSERT_EQ(bytes.size(), 8 + 12 * MaxRows);
-    EXPECT_EQ(bytes.right(12).toHex(), le({MaxRows, -MaxRows, 3 * MaxRows}).toHex());
+    EXPECT_EQ(bytes.right(12).toHex(), Int32Bytes({MaxRows, -MaxRows, 3 * MaxRows}).toHex());
 
     auto store = std::make_unique<Store>();
     EXPECT_TRUE(ReadTableFile(path("big.prs"), *store, sink));
@@ -103,6 +99,18 @@ TEST_F(TableFileTest, WritesFullCapacity) {
     EXPECT_EQ(store->RowCount, MaxRows);
     for (int32_t i = 1; i <= MaxRows; ++i)
         ASSERT_EQ(store->Table[i], rows[i]) << "row " << i;
+}
+
+TEST_F(TableFileTest, ReadsANameOutsideUtf8) {
+    const FsPath p = ToFsPath(dir.path()) / "\xcf\xf0\xee\xe1\xe0.prs"; // Windows-1251
+    std::ofstream(p, std::ios::binary) << GoldenThreeRows.toStdString();
+    auto store = std::make_unique<Store>();
+    RecordingSink sink;
+    EXPECT_TRUE(ReadTableFile(p, *store, sink));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(store->RowCount, 3);
+    EXPECT_EQ(store->Table[3], (TTransition{3, 1, 0x01020304}));
+    std::filesystem::remove(p); // QTemporaryDir knows names only as text
 }
 
 struct GoodFile {
@@ -143,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
         GoodFile{
             "golden", GoldenThreeRows, 0, 3, 3, 2, {{1, 2, 5}, {2, 3, -2}, {3, 1, 0x01020304}}},
         // Bytes after the last row are ignored.
-        GoodFile{"trailing_bytes", le({1, 5, 0, -7, 1, 99, 99}), 0, 1, 5, 3, {{0, -7, 1}}},
+        GoodFile{"trailing_bytes", Int32Bytes({1, 5, 0, -7, 1, 99, 99}), 0, 1, 5, 3, {{0, -7, 1}}},
         // A state count above 32 leaves the code length of the earlier table.
-        GoodFile{"forty_states", le({1, 40, 40, 1, 2}), 4, 1, 40, 4, {{40, 1, 2}}},
-        GoodFile{"empty_table", le({0, 0}), 4, 0, 0, 1, {}}),
+        GoodFile{"forty_states", Int32Bytes({1, 40, 40, 1, 2}), 4, 1, 40, 4, {{40, 1, 2}}},
+        GoodFile{"empty_table", Int32Bytes({0, 0}), 4, 0, 0, 1, {}}),
     [](const auto& info) { return info.param.name; });
 
 struct BrokenFile {
     const char* name;
-    enum Kind { Bytes, Missing, Directory } kind;
+    enum Kind { Bytes, Missing, Directory, Fifo, Socket, Device } kind;
     QByteArray bytes;
     bool opened;
     QString message;
@@ -169,6 +177,15 @@ TEST_P(ReadBrokenFile, ReportsAndEndsInTheDocumentedState) {
         test::putFile(p, c.bytes);
     } else if (c.kind == BrokenFile::Directory) {
         ASSERT_TRUE(QDir(dir.path()).mkdir("in.prs"));
+    } else if (c.kind != BrokenFile::Missing) {
+        // Opening any of these for reading would wait (a FIFO without writer) or read
+        // something that is no table.
+        const auto special = c.kind == BrokenFile::Fifo     ? test::SpecialFile::Fifo
+                             : c.kind == BrokenFile::Socket ? test::SpecialFile::Socket
+                                                            : test::SpecialFile::NullDevice;
+        if (test::NeedsRoot(special) && !test::IsRoot())
+            GTEST_SKIP() << "only root may make device nodes";
+        ASSERT_TRUE(test::MakeSpecialFile(special, ToFsPath(p)));
     }
 
     auto store = std::make_unique<Store>();
@@ -194,35 +211,45 @@ const TTransition U{77, 77, 77};
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadBrokenFile,
     ::testing::Values(
-        BrokenFile{"cut_after_counts", BrokenFile::Bytes, le({2, 5}), true, ReadMessage, 3, {}},
+        BrokenFile{
+            "cut_after_counts", BrokenFile::Bytes, Int32Bytes({2, 5}), true, ReadMessage, 3, {}},
         BrokenFile{"cut_mid_row",
                    BrokenFile::Bytes,
-                   le({2, 5, 1, 2, 7, 3}) + QByteArray("\x04\x00", 2),
+                   Int32Bytes({2, 5, 1, 2, 7, 3}) + QByteArray("\x04\x00", 2),
                    true,
                    ReadMessage,
                    3,
                    {{1, 2, 7}, {3, U.ToState, U.Weight}}},
         BrokenFile{"five_rows_hold_three",
                    BrokenFile::Bytes,
-                   le({5, 4, 1, 2, 5, 2, 3, 3, 3, 4, 1}),
+                   Int32Bytes({5, 4, 1, 2, 5, 2, 3, 3, 3, 4, 1}),
                    true,
                    ReadMessage,
                    2,
                    {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}}},
+        BrokenFile{"row_count_1001",
+                   BrokenFile::Bytes,
+                   Int32Bytes({1001, 5, 1, 2, 1}),
+                   true,
+                   ReadMessage,
+                   3,
+                   {}},
         BrokenFile{
-            "row_count_1001", BrokenFile::Bytes, le({1001, 5, 1, 2, 1}), true, ReadMessage, 3, {}},
-        BrokenFile{"row_count_minus_1", BrokenFile::Bytes, le({-1, 17}), true, ReadMessage, 5, {}},
+            "row_count_minus_1", BrokenFile::Bytes, Int32Bytes({-1, 17}), true, ReadMessage, 5, {}},
         // Without a complete state count there is nothing to derive a code length from.
         BrokenFile{"cut_in_counts",
                    BrokenFile::Bytes,
-                   le({1}) + QByteArray("\x02\x00", 2),
+                   Int32Bytes({1}) + QByteArray("\x02\x00", 2),
                    true,
                    ReadMessage,
                    4,
                    {}},
         BrokenFile{"zero_bytes", BrokenFile::Bytes, QByteArray(), true, ReadMessage, 4, {}},
         BrokenFile{"missing", BrokenFile::Missing, {}, false, OpenMessage, 4, {}},
-        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}}),
+        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}},
+        BrokenFile{"fifo_without_writer", BrokenFile::Fifo, {}, false, OpenMessage, 4, {}},
+        BrokenFile{"socket", BrokenFile::Socket, {}, false, OpenMessage, 4, {}},
+        BrokenFile{"null_device", BrokenFile::Device, {}, false, OpenMessage, 4, {}}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

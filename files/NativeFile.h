@@ -1,0 +1,66 @@
+// Files as the operating system hands them: names as bytes, descriptors that close
+// themselves, and opening for reading that never waits on a FIFO or a device.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <istream>
+#include <streambuf>
+#include <utility>
+#include <vector>
+
+namespace tcoder {
+
+// A name byte for byte as the file system takes it, whatever encoding it is in: a name
+// that is not valid UTF-8 must still reach the file it names.
+using FsPath = std::filesystem::path;
+
+// A name from the windows, in Qt's file-name encoding.
+FsPath ToFsPath(const QString& path);
+
+// An open file descriptor, closed when the handle goes.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // False when closing reported an error: written data may not have reached the file.
+    bool close();
+
+private:
+    int fd_ = -1;
+};
+
+// Opens path for reading when it names a regular file, symlinks followed. A FIFO, a device,
+// a folder or a socket gives a closed handle, without waiting for a writer or a device.
+FileHandle OpenRegularFile(const FsPath& path);
+
+// Reads an open descriptor as a std::istream, a buffer at a time. A failing read sets badbit.
+class DescriptorInput : public std::istream {
+public:
+    explicit DescriptorInput(int fd);
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(int fd);
+
+    protected:
+        int_type underflow() override;
+
+    private:
+        int fd_;
+        std::vector<char> bytes_;
+    };
+    Buffer buffer_;
+};
+
+} // namespace tcoder
