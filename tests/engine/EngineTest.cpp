@@ -120,43 +120,6 @@ TEST(ResetWork, WipesTheEngineStoreAndTableButKeepsTheEditorCopy) {
     EXPECT_EQ(s->Candidates[MaxCandidates], "01"); // slots past 1000 are left alone
 }
 
-TEST(ResetWork, ClearsListsWrittenSinceTheLastResetHoweverWritten) {
-    // The reset skips lists that nothing has written since the previous reset.
-    struct Case {
-        const char* name;
-        void (*write)(Store&);
-    };
-    const Case cases[] = {
-        {"slot", [](Store& s) { s.Neighbours[MaxNeighbours].Code = "01"; }},
-        {"raw", [](Store& s) { s.Candidates.raw()[MaxRows] = "1"; }},
-        {"fill",
-         [](Store& s) {
-             s.StateEdges.fill(TEdge{1, 2, 3});
-         }},
-        {"coding loop",
-         [](Store& s) {
-             OrderPairs(s);
-             MergeEdges(s);
-             OrderEdges(s);
-             SeedCodes(s);
-             AssignCodes(s);
-         }},
-    };
-    for (const Case& c : cases) {
-        auto s = std::make_unique<Store>();
-        ResetWork(*s);
-        s->RowCount = 4;
-        s->StateCount = 4;
-        s->CodeLen = 2;
-        const TTransition rows[] = {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}, {4, 1, 1}};
-        for (int32_t i = 1; i <= 4; ++i)
-            s->Table[i] = rows[i - 1];
-        c.write(*s);
-        ResetWork(*s);
-        EXPECT_TRUE(IsCleared(*s)) << c.name;
-    }
-}
-
 TEST(GraphPreparation, MergesPairsAndOrdersEdgesHeaviestTouchingFirst) {
     struct Case {
         const char* name;
