@@ -1,14 +1,16 @@
 #include "Math_1.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
-#include <map>
+#include <numeric>
 #include <queue>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,21 +79,6 @@ std::string Flipped(std::string code, int32_t codeLen, std::initializer_list<int
     return code;
 }
 
-// Each edge of the slots first..last listed under each of its states, as (state, slot) pairs
-// in order: the edges at one state are one run of the list, in slot order.
-using EdgeIndex = std::vector<std::pair<int32_t, int32_t>>;
-
-EdgeIndex IndexByState(const Slots<TEdge, MaxRows>& edges, int32_t first, int32_t last) {
-    EdgeIndex index;
-    for (int32_t k = first; k <= last; ++k) {
-        index.emplace_back(edges[k].FromState, k);
-        if (edges[k].ToState != edges[k].FromState)
-            index.emplace_back(edges[k].ToState, k);
-    }
-    std::sort(index.begin(), index.end());
-    return index;
-}
-
 } // namespace
 
 std::string BlankCode(int32_t codeLen) {
@@ -152,37 +139,45 @@ void OrderPairs(Store& s) {
 void MergeEdges(Store& s) {
     RequireWithin(s.RowCount, MaxRows);
     const int32_t rows = std::max(s.RowCount, 0);
+    // The rows with both state numbers positive, sorted by pair and then by row: the rows of a
+    // pair come together, its first row in front. A row with a state number of 0 or below
+    // merges with nothing.
+    std::vector<std::array<int32_t, 3>> byPair; // FromState, ToState, row
+    for (int32_t i = 1; i <= rows; ++i) {
+        const TTransition& r = s.Table[i];
+        if (r.FromState > 0 && r.ToState > 0)
+            byPair.push_back({r.FromState, r.ToState, i});
+    }
+    std::sort(byPair.begin(), byPair.end());
     // The summed weight of every row, exact: MaxRows 32-bit weights cannot leave 64 bits.
     std::vector<int64_t> sum(static_cast<std::size_t>(rows) + 1);
-    // The first row of each pair of positive state numbers, which collects the group's weight.
-    // A row with a state number of 0 or below merges with nothing.
-    std::map<std::pair<int32_t, int32_t>, int32_t> firstRow;
+    for (int32_t i = 1; i <= rows; ++i)
+        sum[static_cast<std::size_t>(i)] = s.Table[i].Weight;
     int32_t dup = 0;
-    for (int32_t i = 1; i <= rows; ++i) {
-        TTransition& r = s.Table[i];
-        sum[static_cast<std::size_t>(i)] = r.Weight;
-        if (r.FromState <= 0 || r.ToState <= 0)
+    int32_t first = 0; // the first row of the pair at hand
+    for (std::size_t p = 0; p < byPair.size(); ++p) {
+        const auto [from, to, row] = byPair[p];
+        if (p == 0 || from != byPair[p - 1][0] || to != byPair[p - 1][1]) {
+            first = row;
             continue;
-        const auto [first, isFirst] = firstRow.try_emplace({r.FromState, r.ToState}, i);
-        if (isFirst)
-            continue;
-        sum[static_cast<std::size_t>(first->second)] += r.Weight;
+        }
+        sum[static_cast<std::size_t>(first)] += sum[static_cast<std::size_t>(row)];
         ++dup;
-        r.FromState = -r.FromState; // marked merged
-        r.ToState = -r.ToState;
+        s.Table[row].FromState = -from; // marked merged
+        s.Table[row].ToState = -to;
     }
-    // Table rows are 32-bit: a merged weight beyond that range is kept saturated there, and
-    // exact in EdgeList, which the run works on.
-    for (const auto& [pair, i] : firstRow)
-        s.Table[i].Weight = SaturateToInt32(sum[static_cast<std::size_t>(i)]);
     s.EdgeCount = s.RowCount - dup;
     for (int32_t i = 1; i <= rows; ++i)
         s.EdgeList[i] = EmptyEdge;
     int32_t k = 0;
     for (int32_t i = 1; i <= rows; ++i) {
-        const TTransition& r = s.Table[i];
-        if (r.FromState > 0)
-            s.EdgeList[++k] = TEdge{r.FromState, r.ToState, sum[static_cast<std::size_t>(i)]};
+        TTransition& r = s.Table[i];
+        if (r.FromState <= 0)
+            continue;
+        // Table rows are 32-bit: a merged weight beyond that range is saturated there, and
+        // exact in EdgeList, which the run works on.
+        r.Weight = SaturateToInt32(sum[static_cast<std::size_t>(i)]);
+        s.EdgeList[++k] = TEdge{r.FromState, r.ToState, sum[static_cast<std::size_t>(i)]};
     }
 }
 
@@ -197,24 +192,30 @@ void OrderEdges(Store& s) {
         if (s.EdgeList[k].Weight > s.EdgeList[best].Weight)
             best = k;
 
-    const EdgeIndex edgesAt = IndexByState(s.EdgeList, 1, count);
-    std::vector<bool> reached(edgesAt.size()); // by the first entry of a state's run
+    // The edges that may follow the first, listed under each of their states.
+    std::unordered_map<int32_t, std::vector<int32_t>> edgesAt;
+    edgesAt.reserve(2 * static_cast<std::size_t>(std::max(count, 0)));
+    for (int32_t k = 1; k <= count; ++k) {
+        const TEdge& e = s.EdgeList[k];
+        if (k == best || e.FromState <= 0 || e.ToState <= 0 || e.Weight <= 0)
+            continue;
+        edgesAt[e.FromState].push_back(k);
+        if (e.ToState != e.FromState)
+            edgesAt[e.ToState].push_back(k);
+    }
     std::vector<bool> queued(static_cast<std::size_t>(std::max(count, 0)) + 1);
     std::priority_queue<std::pair<int64_t, int32_t>> touching; // (weight, -slot)
     auto reach = [&](int32_t state) {
-        auto at = std::lower_bound(edgesAt.begin(), edgesAt.end(), std::pair{state, 0});
-        if (at == edgesAt.end() || at->first != state || reached[at - edgesAt.begin()])
-            return;
-        reached[at - edgesAt.begin()] = true;
-        for (; at != edgesAt.end() && at->first == state; ++at) {
-            const int32_t k = at->second;
-            const TEdge& e = s.EdgeList[k]; // a placed edge holds the empty marker
-            if (!queued[static_cast<std::size_t>(k)] && e.FromState > 0 && e.ToState > 0 &&
-                e.Weight > 0) {
-                queued[static_cast<std::size_t>(k)] = true;
-                touching.push({e.Weight, -k});
-            }
+        const auto at = edgesAt.find(state);
+        if (at == edgesAt.end())
+            return; // reached before, or no edge to follow
+        for (const int32_t k : at->second) {
+            if (queued[static_cast<std::size_t>(k)])
+                continue; // reached from its other state already
+            queued[static_cast<std::size_t>(k)] = true;
+            touching.push({s.EdgeList[k].Weight, -k});
         }
+        edgesAt.erase(at);
     };
     auto place = [&](int32_t m, int32_t k) {
         const TEdge e = s.EdgeList[k];
@@ -263,7 +264,7 @@ namespace {
 // neighbour's, kept or flipped.
 using CodeSet = std::set<std::string>;
 
-// Step 1: from EdgePos on, the first edge with a blank end, FromState end first; that end
+// The search: from EdgePos on, the first edge with a blank end, FromState end first; that end
 // becomes CurState. False when the search runs past the last edge.
 bool FindBlankState(Store& s) {
     for (; s.EdgePos <= s.EdgeCount; ++s.EdgePos) {
@@ -278,14 +279,41 @@ bool FindBlankState(Store& s) {
     return false;
 }
 
-// Steps 2 and 3: CurState's edges from EdgePos on, and the coded states at their ends.
-// edgesAt: the edges of EdgeOrder by state.
-void CollectEdgesAndNeighbours(Store& s, const EdgeIndex& edgesAt) {
+// The positions of EdgeOrder from EdgePos on, under each state at their ends, ascending: state
+// st's are positions[start[st]] .. positions[start[st + 1] - 1]. Only states 1..MaxRows have a
+// code slot, so only they can become CurState.
+struct PositionsByState {
+    std::vector<int32_t> start;
+    std::vector<int32_t> positions;
+};
+
+PositionsByState IndexPositions(const Store& s) {
+    std::vector<std::pair<int32_t, int32_t>> ends; // (state, position), in EdgeOrder order
+    for (int32_t q = s.EdgePos; q <= s.EdgeCount; ++q) {
+        const TEdge& e = s.EdgeOrder[q];
+        if (e.FromState >= 1 && e.FromState <= MaxRows)
+            ends.emplace_back(e.FromState, q);
+        if (e.ToState >= 1 && e.ToState <= MaxRows && e.ToState != e.FromState)
+            ends.emplace_back(e.ToState, q);
+    }
+    // A counting sort of the ends by state keeps each state's positions in order.
+    PositionsByState index{std::vector<int32_t>(MaxRows + 2), std::vector<int32_t>(ends.size())};
+    for (const auto& [state, q] : ends)
+        ++index.start[static_cast<std::size_t>(state) + 1];
+    std::partial_sum(index.start.begin(), index.start.end(), index.start.begin());
+    std::vector<int32_t> next(index.start.begin(), index.start.end() - 1);
+    for (const auto& [state, q] : ends)
+        index.positions[static_cast<std::size_t>(next[static_cast<std::size_t>(state)]++)] = q;
+    return index;
+}
+
+// CurState's edges from EdgePos on, and the coded states at their ends.
+void CollectEdgesAndNeighbours(Store& s, const PositionsByState& index) {
+    const auto first = index.positions.begin() + index.start[s.CurState];
+    const auto last = index.positions.begin() + index.start[s.CurState + 1];
     s.StateEdgeCount = 0;
-    for (auto at = std::lower_bound(edgesAt.begin(), edgesAt.end(),
-                                    std::pair{s.CurState, s.EdgePos});
-         at != edgesAt.end() && at->first == s.CurState; ++at)
-        s.StateEdges[++s.StateEdgeCount] = s.EdgeOrder[at->second];
+    for (auto q = std::lower_bound(first, last, s.EdgePos); q != last; ++q)
+        s.StateEdges[++s.StateEdgeCount] = s.EdgeOrder[*q];
     s.NeighbourCount = 0;
     for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
         const TEdge& e = s.StateEdges[k];
@@ -295,8 +323,8 @@ void CollectEdgesAndNeighbours(Store& s, const EdgeIndex& edgesAt) {
     }
 }
 
-// Steps 4 to 6: the free codes one bit away from a neighbour's code or, when there is none,
-// two bits away, in the order offered. A code offered again is left out: it could never win
+// The free codes one bit away from a neighbour's code or, when there is none, two bits away,
+// in the order offered. A code offered again is left out: it could never win
 // the choice over its first offer.
 std::vector<std::string> FreeCodesNear(const Store& s, const CodeSet& taken) {
     const int32_t len = s.CodeLen;
@@ -330,7 +358,7 @@ int32_t KeepCandidates(Store& s, const std::vector<std::string>& found, int32_t 
     return stored;
 }
 
-// Step 7: the cheapest candidate, the earliest among equals; BlankCode when there is none.
+// The cheapest candidate, the earliest among equals; BlankCode when there is none.
 std::pair<std::string, int64_t> Cheapest(const Store& s, const std::vector<std::string>& found) {
     std::string best = found.empty() ? BlankCode(s.CodeLen) : found.front();
     int64_t bestCost = CodeCost(s, best);
@@ -353,14 +381,14 @@ void AssignCodes(Store& s) {
     for (int32_t st = 1; st <= s.StateCount; ++st)
         if (!IsBlank(s.StateCodes[st]))
             taken.insert(s.StateCodes[st]);
-    const EdgeIndex edgesAt = IndexByState(s.EdgeOrder, s.EdgePos, s.EdgeCount);
+    const PositionsByState positions = IndexPositions(s);
     int32_t used = MaxCandidates; // Candidates slots that may hold other than BlankCode
     while (FindBlankState(s)) {
-        CollectEdgesAndNeighbours(s, edgesAt);
+        CollectEdgesAndNeighbours(s, positions);
         const std::vector<std::string> found = FreeCodesNear(s, taken);
         used = KeepCandidates(s, found, used);
         const auto [code, cost] = Cheapest(s, found);
-        // Step 8: commit. Only states 1..StateCount keep a code from being offered again.
+        // Only the codes of states 1..StateCount are kept from being offered again.
         s.TotalCost = CheckedAdd(s.TotalCost, cost);
         s.StateCodes[s.CurState] = code;
         if (s.CurState <= s.StateCount && !IsBlank(code))
@@ -387,8 +415,6 @@ int64_t CodeCost(const Store& s, const std::string& code) {
 
 namespace {
 
-__extension__ using U128 = unsigned __int128;
-
 // Rounds to a 40-bit mantissa, halves away from zero.
 long double Round40(long double v) {
     if (!std::isfinite(v) || v == 0)
@@ -400,18 +426,12 @@ long double Round40(long double v) {
     return v < 0 ? -r : r;
 }
 
-// |q| * 10^4 rounded half up, for q = m * 2^e exactly with m < 2^40 and |q| below 2^64.
-U128 TenThousandths(long double q) {
-    int exp2 = 0;
-    const long double frac = std::frexp(std::fabs(q), &exp2);
-    const auto m = static_cast<uint64_t>(std::ldexp(frac, 40));
-    const int e = exp2 - 40;
-    const U128 x = static_cast<U128>(m) * 10000u;
-    if (e >= 0)
-        return x << e;
-    if (-e >= 100)
-        return 0;
-    return (x + (static_cast<U128>(1) << (-e - 1))) >> -e;
+// The digits of a whole number, all of them.
+std::string WholeDigits(long double v) {
+    const int n = std::snprintf(nullptr, 0, "%.0Lf", v);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.0Lf", v);
+    return text;
 }
 
 // The table can be coded only when it lies within the store: rows 1..MaxRows, states
@@ -450,33 +470,18 @@ double RoundQuality(int64_t totalCost, int64_t weightSum) {
 
 std::string FormatQuality(double quality, const std::string& decimalSeparator) {
     const long double q = Round40(static_cast<long double>(quality));
-    if (!std::isfinite(q) || q == 0)
+    if (!std::isfinite(q))
         return "0";
-    // From 2^64 on (beyond any quotient of 64-bit figures) the 40-bit mantissa leaves a whole
-    // number, which printf prints exactly.
-    if (std::fabs(q) >= 0x1p64L) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.0Lf", q);
-        return text;
-    }
-    const U128 scaled = TenThousandths(q);
+    // Exact: a 40-bit mantissa times 10^4 fits a long double, and so do its parts below.
+    static_assert(std::numeric_limits<long double>::digits >= 54);
+    const long double scaled = std::round(std::fabs(q) * 10000); // halves up
     if (scaled == 0)
         return "0";
-    std::string out;
-    U128 ip = scaled / 10000u;
-    do {
-        out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(ip % 10u)));
-        ip /= 10u;
-    } while (ip != 0);
-    if (q < 0)
-        out.insert(out.begin(), '-');
-    auto fp = static_cast<unsigned>(scaled % 10000u);
-    if (fp != 0) {
-        std::string digits(4, '0');
-        for (int i = 3; i >= 0; --i, fp /= 10)
-            digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + fp % 10);
-        while (digits.back() == '0')
-            digits.pop_back();
+    const long double fraction = std::fmod(scaled, 10000);
+    std::string out = (q < 0 ? "-" : "") + WholeDigits((scaled - fraction) / 10000);
+    if (fraction != 0) {
+        std::string digits = WholeDigits(fraction + 10000).substr(1); // with leading zeros
+        digits.erase(digits.find_last_not_of('0') + 1);
         out += decimalSeparator + digits;
     }
     return out;
