@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
-#include <numeric>
 #include <queue>
 #include <set>
 #include <stdexcept>
@@ -50,20 +49,12 @@ bool IsBlank(const std::string& code) {
     return code.empty() || code[0] == '_';
 }
 
-bool IsCorrectlyCoded(const std::string& code) {
-    return !code.empty() && (code[0] == '0' || code[0] == '1');
-}
-
-// Character i (1-based) of a code, '\0' past its end, so that codes of any length compare.
-char CharAt(const std::string& code, int32_t i) {
-    const auto at = static_cast<std::size_t>(i) - 1;
-    return at < code.size() ? code[at] : '\0';
-}
-
+// The positions 1..codeLen at which two codes differ; a code that ends early differs from
+// every character past its end.
 int64_t Distance(const std::string& x, const std::string& y, int32_t codeLen) {
     int64_t d = 0;
-    for (int32_t i = 1; i <= codeLen; ++i)
-        if (CharAt(x, i) != CharAt(y, i))
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(codeLen, 0)); ++i)
+        if ((i < x.size() ? x[i] : '\0') != (i < y.size() ? y[i] : '\0'))
             ++d;
     return d;
 }
@@ -105,18 +96,14 @@ void ResetWork(Store& s) {
     s.CodeLen = 0;
     s.RowCount = 0;
     s.StateCount = 0;
-    for (int32_t i = 1; i <= MaxRows; ++i) {
-        s.StateCodes[i] = "_";
-        s.Candidates[i] = "_"; // the slots past MaxRows are left as they are
-        s.Table[i] = TTransition{-1, -1, -1};
-        s.EdgeList[i] = EmptyEdge;
-        s.EdgeOrder[i] = EmptyEdge;
-        s.StateEdges[i] = EmptyEdge;
-    }
-    for (int32_t i = 1; i <= MaxNeighbours; ++i) {
-        s.Neighbours[i].State = -1;
-        s.Neighbours[i].Code = "_";
-    }
+    s.StateCodes.fill("_");
+    for (int32_t i = 1; i <= MaxRows; ++i) // the slots past MaxRows are left as they are
+        s.Candidates[i] = "_";
+    s.Table.fill(TTransition{-1, -1, -1});
+    s.EdgeList.fill(EmptyEdge);
+    s.EdgeOrder.fill(EmptyEdge);
+    s.StateEdges.fill(EmptyEdge);
+    s.Neighbours.fill(TNeighbour{-1, "_"});
     s.StateEdgeCount = -1;
     s.EdgeCount = -1;
     s.Quality = 0.0;
@@ -139,20 +126,19 @@ void OrderPairs(Store& s) {
 void MergeEdges(Store& s) {
     RequireWithin(s.RowCount, MaxRows);
     const int32_t rows = std::max(s.RowCount, 0);
+    // The summed weight of every row, exact: MaxRows 32-bit weights cannot leave 64 bits.
+    std::vector<int64_t> sum(static_cast<std::size_t>(rows) + 1);
     // The rows with both state numbers positive, sorted by pair and then by row: the rows of a
     // pair come together, its first row in front. A row with a state number of 0 or below
     // merges with nothing.
     std::vector<std::array<int32_t, 3>> byPair; // FromState, ToState, row
     for (int32_t i = 1; i <= rows; ++i) {
         const TTransition& r = s.Table[i];
+        sum[static_cast<std::size_t>(i)] = r.Weight;
         if (r.FromState > 0 && r.ToState > 0)
             byPair.push_back({r.FromState, r.ToState, i});
     }
     std::sort(byPair.begin(), byPair.end());
-    // The summed weight of every row, exact: MaxRows 32-bit weights cannot leave 64 bits.
-    std::vector<int64_t> sum(static_cast<std::size_t>(rows) + 1);
-    for (int32_t i = 1; i <= rows; ++i)
-        sum[static_cast<std::size_t>(i)] = s.Table[i].Weight;
     int32_t dup = 0;
     int32_t first = 0; // the first row of the pair at hand
     for (std::size_t p = 0; p < byPair.size(); ++p) {
@@ -279,40 +265,27 @@ bool FindBlankState(Store& s) {
     return false;
 }
 
-// The positions of EdgeOrder from EdgePos on, under each state at their ends, ascending: state
-// st's are positions[start[st]] .. positions[start[st + 1] - 1]. Only states 1..MaxRows have a
-// code slot, so only they can become CurState.
-struct PositionsByState {
-    std::vector<int32_t> start;
-    std::vector<int32_t> positions;
-};
+// The positions of EdgeOrder from EdgePos on under each state at their ends, ascending. Only
+// states 1..MaxRows have a code slot, so only they can become CurState.
+using PositionsByState = std::vector<std::vector<int32_t>>;
 
 PositionsByState IndexPositions(const Store& s) {
-    std::vector<std::pair<int32_t, int32_t>> ends; // (state, position), in EdgeOrder order
+    PositionsByState positions(MaxRows + 1);
     for (int32_t q = s.EdgePos; q <= s.EdgeCount; ++q) {
         const TEdge& e = s.EdgeOrder[q];
         if (e.FromState >= 1 && e.FromState <= MaxRows)
-            ends.emplace_back(e.FromState, q);
+            positions[static_cast<std::size_t>(e.FromState)].push_back(q);
         if (e.ToState >= 1 && e.ToState <= MaxRows && e.ToState != e.FromState)
-            ends.emplace_back(e.ToState, q);
+            positions[static_cast<std::size_t>(e.ToState)].push_back(q);
     }
-    // A counting sort of the ends by state keeps each state's positions in order.
-    PositionsByState index{std::vector<int32_t>(MaxRows + 2), std::vector<int32_t>(ends.size())};
-    for (const auto& [state, q] : ends)
-        ++index.start[static_cast<std::size_t>(state) + 1];
-    std::partial_sum(index.start.begin(), index.start.end(), index.start.begin());
-    std::vector<int32_t> next(index.start.begin(), index.start.end() - 1);
-    for (const auto& [state, q] : ends)
-        index.positions[static_cast<std::size_t>(next[static_cast<std::size_t>(state)]++)] = q;
-    return index;
+    return positions;
 }
 
 // CurState's edges from EdgePos on, and the coded states at their ends.
-void CollectEdgesAndNeighbours(Store& s, const PositionsByState& index) {
-    const auto first = index.positions.begin() + index.start[s.CurState];
-    const auto last = index.positions.begin() + index.start[s.CurState + 1];
+void CollectEdgesAndNeighbours(Store& s, const PositionsByState& positions) {
+    const std::vector<int32_t>& at = positions[static_cast<std::size_t>(s.CurState)];
     s.StateEdgeCount = 0;
-    for (auto q = std::lower_bound(first, last, s.EdgePos); q != last; ++q)
+    for (auto q = std::lower_bound(at.begin(), at.end(), s.EdgePos); q != at.end(); ++q)
         s.StateEdges[++s.StateEdgeCount] = s.EdgeOrder[*q];
     s.NeighbourCount = 0;
     for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
@@ -324,8 +297,8 @@ void CollectEdgesAndNeighbours(Store& s, const PositionsByState& index) {
 }
 
 // The free codes one bit away from a neighbour's code or, when there is none, two bits away,
-// in the order offered. A code offered again is left out: it could never win
-// the choice over its first offer.
+// in the order offered. A code offered again is left out: it could never win the choice over
+// its first offer.
 std::vector<std::string> FreeCodesNear(const Store& s, const CodeSet& taken) {
     const int32_t len = s.CodeLen;
     std::vector<std::string> found;
@@ -503,7 +476,7 @@ void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decima
         bool uncoded = false;
         for (int32_t st = 1; st <= s.StateCount; ++st) {
             lines.push_back(s.StateCodes[st]);
-            uncoded = uncoded || !IsCorrectlyCoded(s.StateCodes[st]);
+            uncoded = uncoded || (s.StateCodes[st][0] != '0' && s.StateCodes[st][0] != '1');
         }
         presenter.ShowCodes(lines, FormatQuality(s.Quality, decimalSeparator));
         if (uncoded)

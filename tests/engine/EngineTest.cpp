@@ -182,6 +182,64 @@ TEST(GraphPreparation, MergesPairsAndOrdersEdgesHeaviestTouchingFirst) {
     }
 }
 
+TEST(CodeAssignment, LeavesTheListsOfTheLastStateCodedWithEachCandidateOnce) {
+    struct Case {
+        const char* name;
+        std::vector<TTransition> rows;
+        int32_t stateCount;
+        int32_t curState;
+        std::vector<TEdge> stateEdges;
+        std::vector<TNeighbour> neighbours;
+        std::vector<std::string> candidates;
+        std::string code;
+    };
+    const Case cases[] = {
+        {"neighbours 00 and 11 both offer 10",
+         {{2, 1, 9}, {3, 1, 8}, {4, 2, 1}, {4, 3, 1}},
+         4,
+         4,
+         {{4, 2, 1}, {4, 3, 1}},
+         {{2, "00"}, {3, "11"}},
+         {"10"},
+         "10"},
+        {"pass two offers each pair of bits twice",
+         {{2, 1, 9}, {3, 2, 8}, {4, 2, 7}, {5, 2, 6}},
+         5,
+         5,
+         {{5, 2, 6}},
+         {{2, "000"}},
+         {"110", "101", "011"},
+         "110"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeStore(c.rows, c.stateCount);
+        CalcCodeLen(*s);
+        OrderPairs(*s);
+        MergeEdges(*s);
+        OrderEdges(*s);
+        SeedCodes(*s);
+        AssignCodes(*s);
+        EXPECT_EQ(s->CurState, c.curState);
+        EXPECT_EQ(s->StateCodes[c.curState], c.code);
+        ASSERT_EQ(s->StateEdgeCount, static_cast<int32_t>(c.stateEdges.size()));
+        for (std::size_t i = 0; i < c.stateEdges.size(); ++i)
+            EXPECT_EQ(s->StateEdges[static_cast<int32_t>(i) + 1], c.stateEdges[i]);
+        ASSERT_EQ(s->NeighbourCount, static_cast<int32_t>(c.neighbours.size()));
+        for (std::size_t i = 0; i < c.neighbours.size(); ++i) {
+            EXPECT_EQ(s->Neighbours[static_cast<int32_t>(i) + 1].State, c.neighbours[i].State);
+            EXPECT_EQ(s->Neighbours[static_cast<int32_t>(i) + 1].Code, c.neighbours[i].Code);
+        }
+        ASSERT_EQ(s->CandidateCount, static_cast<int32_t>(c.candidates.size()));
+        for (int32_t i = 1; i <= MaxCandidates; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) - 1;
+            EXPECT_EQ(s->Candidates[i],
+                      at < c.candidates.size() ? c.candidates[at] : BlankCode(s->CodeLen))
+                << "slot " << i;
+        }
+    }
+}
+
 TEST(EncodingRun, CodesStatesAndReportsTheSameFiguresInEveryRun) {
     struct Case {
         const char* name;
@@ -396,7 +454,8 @@ TEST(FormatQuality, ShowsAtMostFourRoundedDecimalsWithTheGivenSeparator) {
         {123456.0001, ".", "123456.0001"},
         {0x1p80, ",", "1208925819614629174706176"},
         {0x1p300, ",",
-         "2037035976334486086268445688409378161051468393665936250636140449354381299763336706183397376"},
+         "20370359763344860862684456884093781610514683936659362506361404493543812997633367061833973"
+         "76"},
         {-0x1p62, ",", "-4611686018427387904"},
     };
     for (const Case& c : cases)
