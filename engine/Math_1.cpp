@@ -34,11 +34,6 @@ int64_t CheckedMul(int64_t a, int64_t b) {
     return r;
 }
 
-int32_t SaturateToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 // A count beyond its table is refused before anything is changed.
 void RequireWithin(int32_t count, int32_t capacity) {
     if (count > capacity)
@@ -49,8 +44,8 @@ bool IsBlank(const std::string& code) {
     return code.empty() || code[0] == '_';
 }
 
-// The positions 1..codeLen at which two codes differ; a code that ends early differs from
-// every character past its end.
+// The number of positions 1..codeLen at which two codes differ; past its end a code holds
+// '\0' there.
 int64_t Distance(const std::string& x, const std::string& y, int32_t codeLen) {
     int64_t d = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(codeLen, 0)); ++i)
@@ -162,8 +157,9 @@ void MergeEdges(Store& s) {
             continue;
         // Table rows are 32-bit: a merged weight beyond that range is saturated there, and
         // exact in EdgeList, which the run works on.
-        r.Weight = SaturateToInt32(sum[static_cast<std::size_t>(i)]);
-        s.EdgeList[++k] = TEdge{r.FromState, r.ToState, sum[static_cast<std::size_t>(i)]};
+        const int64_t w = sum[static_cast<std::size_t>(i)];
+        r.Weight = static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+        s.EdgeList[++k] = TEdge{r.FromState, r.ToState, w};
     }
 }
 
@@ -361,9 +357,9 @@ void AssignCodes(Store& s) {
         const std::vector<std::string> found = FreeCodesNear(s, taken);
         used = KeepCandidates(s, found, used);
         const auto [code, cost] = Cheapest(s, found);
-        // Only the codes of states 1..StateCount are kept from being offered again.
         s.TotalCost = CheckedAdd(s.TotalCost, cost);
         s.StateCodes[s.CurState] = code;
+        // Only the codes of states 1..StateCount keep a code from being offered again.
         if (s.CurState <= s.StateCount && !IsBlank(code))
             taken.insert(code);
         ++s.EdgePos;
