@@ -359,7 +359,7 @@ void AssignCodes(Store& s) {
         const auto [code, cost] = Cheapest(s, found);
         s.TotalCost = CheckedAdd(s.TotalCost, cost);
         s.StateCodes[s.CurState] = code;
-        // Only the codes of states 1..StateCount keep a code from being offered again.
+        // A code counts as taken only when a state 1..StateCount holds it.
         if (s.CurState <= s.StateCount && !IsBlank(code))
             taken.insert(code);
         ++s.EdgePos;
