@@ -344,7 +344,9 @@ std::pair<std::string, int64_t> Cheapest(const Store& s, const std::vector<std::
 } // namespace
 
 void AssignCodes(Store& s) {
-    if (s.EdgePos <= s.EdgeCount && s.CodeLen < 1)
+    if (s.EdgePos > s.EdgeCount)
+        return; // every edge passed already
+    if (s.CodeLen < 1)
         throw RunFailure(); // a code has at least one bit
     CodeSet taken;
     for (int32_t st = 1; st <= s.StateCount; ++st)
