@@ -1,3 +1,5 @@
+// The encoding routines, in the order a run calls them: the table store, the preparation of the
+// transition graph, the code assignment, and the run with its quality figure.
 #include "Math_1.h"
 
 #include <algorithm>
