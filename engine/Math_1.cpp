@@ -1,42 +1,27 @@
+// The encoding routines, in the order a run calls them: the table store, the preparation of the
+// transition graph, the code assignment, and the run with its quality figure.
 #include "Math_1.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <initializer_list>
 #include <limits>
-#include <type_traits>
+#include <queue>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tcoder {
 
 namespace {
 
-__extension__ using U128 = unsigned __int128;
-
 const TEdge EmptyEdge{-1, -1, -1};
 
-bool IsBlank(const std::string& code) {
-    return code.empty() || code[0] == '_';
-}
-
-char At(const std::string& code, int32_t pos) {
-    return static_cast<std::size_t>(pos) < code.size() ? code[static_cast<std::size_t>(pos)] : '\0';
-}
-
-int64_t Distance(const std::string& a, const std::string& b, int32_t codeLen) {
-    int64_t d = 0;
-    for (int32_t i = 0; i < codeLen; ++i)
-        if (At(a, i) != At(b, i))
-            ++d;
-    return d;
-}
-
-void Flip(std::string& code, int32_t pos) {
-    char& c = code[static_cast<std::size_t>(pos)];
-    c = c == '1' ? '0' : '1';
-}
-
+// Weights are summed and squared in 64 bits; a figure that would leave that range fails the run.
 int64_t CheckedAdd(int64_t a, int64_t b) {
     int64_t r = 0;
     if (__builtin_add_overflow(a, b, &r))
@@ -51,169 +36,35 @@ int64_t CheckedMul(int64_t a, int64_t b) {
     return r;
 }
 
-int32_t SaturateToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+// A count beyond its table is refused before anything is changed.
+void RequireWithin(int32_t count, int32_t capacity) {
+    if (count > capacity)
+        throw std::out_of_range("count beyond the table");
 }
 
-bool IsFree(const Store& s, const std::string& code) {
-    for (int32_t st = 1; st <= s.StateCount; ++st)
-        if (s.StateCodes[st] == code)
-            return false;
-    return true;
+bool IsBlank(const std::string& code) {
+    return code.empty() || code[0] == '_';
 }
 
-bool IsCorrectlyCoded(const std::string& code) {
-    return !code.empty() && (code[0] == '0' || code[0] == '1');
+// The number of positions 1..codeLen at which two codes differ; past its end a code holds
+// '\0' there.
+int64_t Distance(const std::string& x, const std::string& y, int32_t codeLen) {
+    int64_t d = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(codeLen, 0)); ++i)
+        if ((i < x.size() ? x[i] : '\0') != (i < y.size() ? y[i] : '\0'))
+            ++d;
+    return d;
 }
 
-// Rounds to a 40-bit mantissa, halves away from zero.
-long double Round40(long double v) {
-    if (!std::isfinite(v) || v == 0)
-        return v;
-    int exp2 = 0;
-    const long double frac = std::frexp(std::fabs(v), &exp2); // [0.5, 1)
-    const long double m = std::floor(std::ldexp(frac, 40) + 0.5L);
-    const long double r = std::ldexp(m, exp2 - 40);
-    return v < 0 ? -r : r;
-}
-
-// The plain readings, for stores the fast paths below do not cover: state numbers outside the
-// table's range, or codes too long for a table indexed by code.
-void OrderEdgesByScan(Store& s) {
-    const int32_t count = s.EdgeCount;
-    int64_t maxw = s.EdgeList[1].Weight;
-    int32_t best = 1;
-    for (int32_t k = 1; k <= count; ++k) {
-        if (s.EdgeList[k].Weight > maxw) {
-            maxw = s.EdgeList[k].Weight;
-            best = k;
-        }
+// A neighbour's code with the given bits (1-based) flipped: "1" becomes "0", anything else "1".
+// A code of another length is first cut or filled up with "_" to codeLen characters.
+std::string Flipped(std::string code, int32_t codeLen, std::initializer_list<int32_t> bits) {
+    code.resize(static_cast<std::size_t>(codeLen), '_');
+    for (const int32_t j : bits) {
+        char& c = code[static_cast<std::size_t>(j) - 1];
+        c = c == '1' ? '0' : '1';
     }
-    s.EdgeOrder[1] = s.EdgeList[best];
-    s.EdgeList[best] = TEdge{-1, -1, -1};
-    for (int32_t m = 2; m <= count; ++m) {
-        maxw = 0;
-        best = 0;
-        for (int32_t k = 1; k <= count; ++k) {
-            const TEdge& e = s.EdgeList[k];
-            const int32_t a = e.FromState;
-            const int32_t b = e.ToState;
-            if (a <= 0 || b <= 0)
-                continue;
-            bool touches = false;
-            for (int32_t l = 1; l < m && !touches; ++l) {
-                const TEdge& p = s.EdgeOrder[l];
-                touches = p.FromState == a || p.FromState == b || p.ToState == a || p.ToState == b;
-            }
-            if (touches && e.Weight > maxw) {
-                maxw = e.Weight;
-                best = k;
-            }
-        }
-        if (best == 0)
-            throw RunFailure();
-        s.EdgeOrder[m] = s.EdgeList[best];
-        s.EdgeList[best] = TEdge{-1, -1, -1};
-    }
-}
-
-void AssignCodesByStrings(Store& s) {
-    const int32_t len = s.CodeLen;
-    if (len < 1)
-        throw RunFailure();
-    // A repeated candidate can never win over its first copy, so the list keeps first copies
-    // only; it may also outgrow the store's slots, which then hold its beginning.
-    std::vector<std::string> candidates;
-    auto append = [&](const std::string& t) {
-        if (!IsFree(s, t))
-            return;
-        if (std::find(candidates.begin(), candidates.end(), t) != candidates.end())
-            return;
-        candidates.push_back(t);
-    };
-    for (;;) {
-        bool found = false;
-        while (s.EdgePos <= s.EdgeCount) {
-            const TEdge& e = s.EdgeOrder[s.EdgePos];
-            if (IsBlank(s.StateCodes[e.FromState])) {
-                s.CurState = e.FromState;
-                found = true;
-                break;
-            }
-            if (IsBlank(s.StateCodes[e.ToState])) {
-                s.CurState = e.ToState;
-                found = true;
-                break;
-            }
-            ++s.EdgePos;
-        }
-        if (!found)
-            return;
-
-        s.StateEdgeCount = 0;
-        for (int32_t q = s.EdgePos; q <= s.EdgeCount; ++q) {
-            const TEdge& e = s.EdgeOrder[q];
-            if (e.FromState == s.CurState || e.ToState == s.CurState)
-                s.StateEdges[++s.StateEdgeCount] = e;
-        }
-
-        s.NeighbourCount = 0;
-        for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
-            const TEdge e = s.StateEdges[k];
-            for (const int32_t st : {e.FromState, e.ToState}) {
-                if (!IsBlank(s.StateCodes[st])) {
-                    ++s.NeighbourCount;
-                    s.Neighbours[s.NeighbourCount] = TNeighbour{st, s.StateCodes[st]};
-                }
-            }
-        }
-
-        const std::string blank = BlankCode(len);
-        s.Candidates.fill(blank);
-        candidates.clear();
-        for (int32_t k = 1; k <= s.NeighbourCount; ++k) {
-            for (int32_t j = 0; j < len; ++j) {
-                std::string t = s.Neighbours[k].Code;
-                t.resize(static_cast<std::size_t>(len), '_');
-                Flip(t, j);
-                append(t);
-            }
-        }
-        if (candidates.empty()) {
-            for (int32_t k = 1; k <= s.NeighbourCount; ++k) {
-                for (int32_t j = 0; j < len; ++j) {
-                    for (int32_t l = 0; l < len; ++l) {
-                        if (l == j)
-                            continue;
-                        std::string t = s.Neighbours[k].Code;
-                        t.resize(static_cast<std::size_t>(len), '_');
-                        Flip(t, j);
-                        Flip(t, l);
-                        append(t);
-                    }
-                }
-            }
-        }
-        s.CandidateCount = static_cast<int32_t>(candidates.size());
-        const int32_t stored = std::min(s.CandidateCount, MaxCandidates);
-        for (int32_t i = 1; i <= stored; ++i)
-            s.Candidates[i] = candidates[static_cast<std::size_t>(i - 1)];
-
-        std::string chosen = candidates.empty() ? blank : candidates[0];
-        int64_t bestCost = CodeCost(s, chosen);
-        for (std::size_t i = 1; i < candidates.size(); ++i) {
-            const int64_t c = CodeCost(s, candidates[i]);
-            if (c < bestCost) {
-                bestCost = c;
-                chosen = candidates[i];
-            }
-        }
-
-        s.TotalCost = CheckedAdd(s.TotalCost, bestCost);
-        s.StateCodes[s.CurState] = chosen;
-        ++s.EdgePos;
-    }
+    return code;
 }
 
 } // namespace
@@ -221,6 +72,8 @@ void AssignCodesByStrings(Store& s) {
 std::string BlankCode(int32_t codeLen) {
     return std::string(static_cast<std::size_t>(std::max(codeLen, 0)), '_');
 }
+
+// ---- The table store ----
 
 void CalcCodeLen(Store& s) {
     const int32_t n = s.StateCount;
@@ -240,40 +93,14 @@ void ResetWork(Store& s) {
     s.CodeLen = 0;
     s.RowCount = 0;
     s.StateCount = 0;
-    // Most slots already hold the marker from the previous run; comparing is cheaper than
-    // assigning.
-    auto mark = [](std::string& str) {
-        if (str.size() != 1 || str[0] != '_')
-            str.assign(1, '_');
-    };
-    std::string* codes = s.StateCodes.raw();
-    for (int32_t i = 1; i <= MaxRows; ++i)
-        mark(codes[i]);
-    // The per-state lists are only cleared when something may have written them since the
-    // last reset (a run does not fill them).
-    if (s.Candidates.dirty()) {
-        std::string* candidates = s.Candidates.raw();
-        for (int32_t i = 1; i <= MaxRows; ++i)
-            mark(candidates[i]);
-        s.Candidates.markClean();
-    }
-    if (s.Neighbours.dirty()) {
-        TNeighbour* neighbours = s.Neighbours.raw();
-        for (int32_t i = 1; i <= MaxNeighbours; ++i) {
-            neighbours[i].State = -1;
-            mark(neighbours[i].Code);
-        }
-        s.Neighbours.markClean();
-    }
-    // The empty markers are -1 in every field, which is all bits set.
-    static_assert(std::is_trivially_copyable_v<TTransition> && std::is_trivially_copyable_v<TEdge>);
-    std::memset(static_cast<void*>(s.Table.raw() + 1), 0xFF, sizeof(TTransition) * MaxRows);
-    std::memset(static_cast<void*>(s.EdgeList.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
-    std::memset(static_cast<void*>(s.EdgeOrder.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
-    if (s.StateEdges.dirty()) {
-        std::memset(static_cast<void*>(s.StateEdges.raw() + 1), 0xFF, sizeof(TEdge) * MaxRows);
-        s.StateEdges.markClean();
-    }
+    s.StateCodes.fill("_");
+    for (int32_t i = 1; i <= MaxRows; ++i) // the slots past MaxRows are left as they are
+        s.Candidates[i] = "_";
+    s.Table.fill(TTransition{-1, -1, -1});
+    s.EdgeList.fill(EmptyEdge);
+    s.EdgeOrder.fill(EmptyEdge);
+    s.StateEdges.fill(EmptyEdge);
+    s.Neighbours.fill(TNeighbour{-1, "_"});
     s.StateEdgeCount = -1;
     s.EdgeCount = -1;
     s.Quality = 0.0;
@@ -282,307 +109,129 @@ void ResetWork(Store& s) {
     s.EdgePos = 0;
 }
 
+// ---- Transition graph preparation ----
+
 void OrderPairs(Store& s) {
-    if (s.RowCount > MaxRows)
-        throw std::out_of_range("RowCount beyond the table");
-    TTransition* rows = s.Table.raw();
+    RequireWithin(s.RowCount, MaxRows);
     for (int32_t i = 1; i <= s.RowCount; ++i) {
-        TTransition& r = rows[i];
-        const int32_t hi = std::max(r.FromState, r.ToState);
-        r.ToState = std::min(r.FromState, r.ToState);
-        r.FromState = hi;
+        TTransition& r = s.Table[i];
+        if (r.ToState > r.FromState)
+            std::swap(r.FromState, r.ToState);
     }
 }
-
-namespace {
-
-// Few states, as in every table typed in the editor: each pair's first row and summed weight
-// sit in a table indexed by the pair, and EdgeList is filled in the same pass, weights last.
-// The sums cannot overflow: at most MaxRows 32-bit weights. bound: as for MergeEdgesWithin,
-// at most 64. InRun: on the way, refuse a row outside 1..bound with the run failure and do
-// OrderPairs, as the run needs.
-template <bool InRun> void MergeFewStates(Store& s, int32_t bound) {
-    const int32_t n = s.RowCount;
-    TTransition* rows = s.Table.raw();
-    TEdge* list = s.EdgeList.raw();
-    const auto side = static_cast<std::size_t>(bound) + 1;
-    std::vector<int64_t> sum(side * side, 0);   // per pair
-    std::vector<int32_t> first(side * side, 0); // per pair: its first row
-    std::vector<uint32_t> pairOf(static_cast<std::size_t>(std::max(n, 0)) + 1); // per edge
-    int32_t dup = 0;
-    int32_t k = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        TTransition& r = rows[i];
-        if constexpr (InRun) {
-            if (static_cast<uint32_t>(r.FromState) - 1 >= static_cast<uint32_t>(bound) ||
-                static_cast<uint32_t>(r.ToState) - 1 >= static_cast<uint32_t>(bound))
-                throw RunFailure();
-            const int32_t hi = std::max(r.FromState, r.ToState);
-            r.ToState = std::min(r.FromState, r.ToState);
-            r.FromState = hi;
-        }
-        if (!InRun && (r.FromState <= 0 || r.ToState <= 0)) { // merges with nothing
-            if (r.FromState > 0) {
-                list[++k] = TEdge{r.FromState, r.ToState, r.Weight};
-                pairOf[static_cast<std::size_t>(k)] = 0;
-            }
-            continue;
-        }
-        const std::size_t at =
-            static_cast<std::size_t>(r.FromState) * side + static_cast<std::size_t>(r.ToState);
-        sum[at] += r.Weight;
-        if (first[at] == 0) {
-            first[at] = i;
-            list[++k] = TEdge{r.FromState, r.ToState, 0};
-            pairOf[static_cast<std::size_t>(k)] = static_cast<uint32_t>(at);
-        } else {
-            ++dup;
-            r.FromState = -r.FromState;
-            r.ToState = -r.ToState;
-        }
-    }
-    for (int32_t e = 1; e <= k; ++e) {
-        const std::size_t at = pairOf[static_cast<std::size_t>(e)];
-        if (at != 0) {
-            list[e].Weight = sum[at];
-            rows[first[at]].Weight = SaturateToInt32(sum[at]);
-        }
-    }
-    s.EdgeCount = n - dup;
-    for (++k; k <= n; ++k)
-        list[k] = EmptyEdge;
-}
-
-// bound: at least every state number of the rows with both numbers positive.
-void MergeEdgesWithin(Store& s, int32_t bound) {
-    if (bound <= 64) {
-        MergeFewStates<false>(s, bound);
-        return;
-    }
-    const int32_t n = s.RowCount;
-    TTransition* rows = s.Table.raw();
-    // Summed weight per row, exact; the first row of each pair collects its whole group.
-    std::vector<int64_t> merged(static_cast<std::size_t>(std::max(n, 0)) + 1);
-    int32_t dup = 0;
-    // A row joins the first earlier row of its pair, which collects the weight of the group.
-    auto join = [&](int32_t lead, TTransition& r) {
-        int64_t& sum = merged[static_cast<std::size_t>(lead)];
-        sum = CheckedAdd(sum, r.Weight);
-        ++dup;
-        r.FromState = -r.FromState;
-        r.ToState = -r.ToState;
-    };
-    for (int32_t i = 1; i <= n; ++i)
-        merged[static_cast<std::size_t>(i)] = rows[i].Weight;
-    if (bound <= 4 * MaxRows) {
-        // Rows grouped by FromState, in table order within a group; then a pair's first row is
-        // found by ToState, stamped with the FromState it was last seen under.
-        std::vector<int32_t> start(static_cast<std::size_t>(bound) + 2, 0);
-        for (int32_t i = 1; i <= n; ++i)
-            if (rows[i].FromState > 0 && rows[i].ToState > 0)
-                ++start[static_cast<std::size_t>(rows[i].FromState) + 1];
-        for (std::size_t v = 1; v < start.size(); ++v)
-            start[v] += start[v - 1];
-        std::vector<int32_t> byFrom(static_cast<std::size_t>(start.back()));
-        for (int32_t i = 1; i <= n; ++i)
-            if (rows[i].FromState > 0 && rows[i].ToState > 0)
-                byFrom[static_cast<std::size_t>(
-                    start[static_cast<std::size_t>(rows[i].FromState)]++)] = i;
-        std::vector<int32_t> stamp(static_cast<std::size_t>(bound) + 1, 0);
-        std::vector<int32_t> lead(static_cast<std::size_t>(bound) + 1, 0);
-        for (const int32_t i : byFrom) {
-            TTransition& r = rows[i];
-            const auto to = static_cast<std::size_t>(r.ToState);
-            const bool repeat = stamp[to] == r.FromState;
-            const int32_t l = repeat ? lead[to] : i;
-            lead[to] = l;
-            stamp[to] = r.FromState;
-            merged[static_cast<std::size_t>(l)] += repeat ? r.Weight : 0;
-            dup += repeat ? 1 : 0;
-            const int32_t sign = repeat ? -1 : 1;
-            r.FromState *= sign;
-            r.ToState *= sign;
-        }
-    } else {
-        // Open addressing over the pairs: slot -> first row.
-        constexpr uint32_t buckets = 2048; // a power of two, at least twice MaxRows
-        std::vector<int32_t> first(buckets, 0);
-        for (int32_t i = 1; i <= n; ++i) {
-            TTransition& r = rows[i];
-            if (r.FromState <= 0 || r.ToState <= 0)
-                continue;
-            const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(r.FromState)) << 32 |
-                                 static_cast<uint32_t>(r.ToState);
-            auto slot = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 53);
-            for (;; slot = (slot + 1) & (buckets - 1)) {
-                const int32_t l = first[slot];
-                if (l == 0) {
-                    first[slot] = i;
-                    break;
-                }
-                if (rows[l].FromState == r.FromState && rows[l].ToState == r.ToState) {
-                    join(l, r);
-                    break;
-                }
-            }
-        }
-    }
-    // Table rows are 32-bit; a merged weight beyond that range is kept saturated there, and
-    // exact in EdgeList, which is what the run works on. The first row of each pair becomes
-    // the next edge; the loops avoid branches on which rows those are.
-    s.EdgeCount = n - dup;
-    TEdge* list = s.EdgeList.raw();
-    int32_t k = 1;
-    for (int32_t i = 1; i <= n; ++i) {
-        TTransition& r = rows[i];
-        const int64_t w = merged[static_cast<std::size_t>(i)];
-        const bool edge = r.FromState > 0;
-        r.Weight = edge ? SaturateToInt32(w) : r.Weight;
-        list[k] = TEdge{r.FromState, r.ToState, w};
-        k += edge ? 1 : 0;
-    }
-    for (; k <= n; ++k)
-        list[k] = EmptyEdge;
-}
-
-} // namespace
 
 void MergeEdges(Store& s) {
-    if (s.RowCount > MaxRows)
-        throw std::out_of_range("RowCount beyond the table");
-    int32_t bound = 0;
-    const TTransition* rows = s.Table.raw();
-    for (int32_t i = 1; i <= s.RowCount; ++i)
-        if (rows[i].FromState > 0 && rows[i].ToState > 0)
-            bound = std::max({bound, rows[i].FromState, rows[i].ToState});
-    MergeEdgesWithin(s, bound);
+    RequireWithin(s.RowCount, MaxRows);
+    const int32_t rows = std::max(s.RowCount, 0);
+    // The summed weight of every row, exact: MaxRows 32-bit weights cannot leave 64 bits.
+    std::vector<int64_t> sum(static_cast<std::size_t>(rows) + 1);
+    // The rows with both state numbers positive, sorted by pair and then by row: the rows of a
+    // pair come together, its first row in front. A row with a state number of 0 or below
+    // merges with nothing.
+    std::vector<std::array<int32_t, 3>> byPair; // FromState, ToState, row
+    for (int32_t i = 1; i <= rows; ++i) {
+        const TTransition& r = s.Table[i];
+        sum[static_cast<std::size_t>(i)] = r.Weight;
+        if (r.FromState > 0 && r.ToState > 0)
+            byPair.push_back({r.FromState, r.ToState, i});
+    }
+    std::sort(byPair.begin(), byPair.end());
+    int32_t dup = 0;
+    int32_t first = 0; // the first row of the pair at hand
+    for (std::size_t p = 0; p < byPair.size(); ++p) {
+        const auto [from, to, row] = byPair[p];
+        if (p == 0 || from != byPair[p - 1][0] || to != byPair[p - 1][1]) {
+            first = row;
+            continue;
+        }
+        sum[static_cast<std::size_t>(first)] += sum[static_cast<std::size_t>(row)];
+        ++dup;
+        s.Table[row].FromState = -from; // marked merged
+        s.Table[row].ToState = -to;
+    }
+    s.EdgeCount = s.RowCount - dup;
+    for (int32_t i = 1; i <= rows; ++i)
+        s.EdgeList[i] = EmptyEdge;
+    int32_t k = 0;
+    for (int32_t i = 1; i <= rows; ++i) {
+        TTransition& r = s.Table[i];
+        if (r.FromState <= 0)
+            continue;
+        // Table rows are 32-bit: a merged weight beyond that range is saturated there, and
+        // exact in EdgeList, which the run works on.
+        const int64_t w = sum[static_cast<std::size_t>(i)];
+        r.Weight = static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+        s.EdgeList[++k] = TEdge{r.FromState, r.ToState, w};
+    }
 }
 
-namespace {
-
-// Edge weights below this fit a heap key beside the EdgeList position.
-constexpr int64_t MaxKeyedWeight = int64_t{1} << 52;
-
-// bound: at least every state number of EdgeList[1..EdgeCount], and at most 4 * MaxRows;
-// weights below MaxKeyedWeight.
-void OrderEdgesWithin(Store& s, int32_t bound) {
+// Grows the order outwards from the heaviest edge, as Prim's algorithm grows a tree: a heap
+// holds exactly the edges the next slot may take (unplaced, both state numbers positive, weight
+// 1 or more, touching a placed state), heaviest first and the earliest in EdgeList among equals.
+void OrderEdges(Store& s) {
+    RequireWithin(s.EdgeCount, MaxRows);
     const int32_t count = s.EdgeCount;
-    TEdge* list = s.EdgeList.raw();
-    TEdge* order = s.EdgeOrder.raw();
-    if (count < 1) { // nothing to order: slot 1 is copied as it stands
-        order[1] = list[1];
-        list[1] = EmptyEdge;
-        return;
-    }
     int32_t best = 1;
     for (int32_t k = 1; k <= count; ++k)
-        if (list[k].Weight > list[best].Weight)
+        if (s.EdgeList[k].Weight > s.EdgeList[best].Weight)
             best = k;
 
-    // Grow the placed set like Prim's algorithm. The heap holds every unplaced edge that
-    // touches a placed state and is heavier than 0: exactly the edges the next slot may take.
-    // One buffer: per state the start of its incident edges (in EdgeList order) and whether it
-    // is placed; the incident edges; per edge whether it has been queued.
-    const auto states = static_cast<std::size_t>(bound) + 1;
-    const auto edges = static_cast<std::size_t>(count) + 1;
-    std::vector<int32_t> buffer(2 * states + 1 + 2 * edges + edges, 0);
-    int32_t* start = buffer.data();         // states + 1 entries
-    int32_t* placed = start + states + 1;   // states
-    int32_t* incident = placed + states;    // up to 2 per edge
-    int32_t* queued = incident + 2 * edges; // edges
-    auto eligible = [](const TEdge& e) { return e.FromState > 0 && e.ToState > 0; };
+    // The edges that may follow the first, listed under each of their states.
+    std::unordered_map<int32_t, std::vector<int32_t>> edgesAt;
+    edgesAt.reserve(2 * static_cast<std::size_t>(std::max(count, 0)));
     for (int32_t k = 1; k <= count; ++k) {
-        const TEdge& e = list[k];
-        if (!eligible(e))
+        const TEdge& e = s.EdgeList[k];
+        if (k == best || e.FromState <= 0 || e.ToState <= 0 || e.Weight <= 0)
             continue;
-        ++start[e.FromState + 1];
+        edgesAt[e.FromState].push_back(k);
         if (e.ToState != e.FromState)
-            ++start[e.ToState + 1];
+            edgesAt[e.ToState].push_back(k);
     }
-    for (std::size_t v = 1; v <= states; ++v)
-        start[v] += start[v - 1];
-    const int32_t total = start[states];
-    for (int32_t k = count; k >= 1; --k) { // backwards, so that the lists come out ascending
-        const TEdge& e = list[k];
-        if (!eligible(e))
-            continue;
-        incident[--start[e.FromState + 1]] = k;
-        if (e.ToState != e.FromState)
-            incident[--start[e.ToState + 1]] = k;
-    }
-    // start[v + 1] now is where v's list begins; v's list ends where v + 1's begins.
-    auto first = [&](int32_t v) { return start[v + 1]; };
-    auto last = [&](int32_t v) {
-        return static_cast<std::size_t>(v) + 1 < states ? start[v + 2] : total;
-    };
-
-    // Key: weight, then the earlier EdgeList position first.
-    std::vector<uint64_t> heap;
-    heap.reserve(static_cast<std::size_t>(count));
-    auto place = [&](int32_t v) {
-        if (v <= 0 || placed[v])
-            return;
-        placed[v] = 1;
-        for (int32_t i = first(v); i < last(v); ++i) {
-            const int32_t k = incident[i];
-            if (queued[k] || list[k].Weight <= 0)
-                continue;
-            queued[k] = 1;
-            heap.push_back(static_cast<uint64_t>(list[k].Weight) << 11 |
-                           static_cast<uint64_t>(2047 - k));
-            std::push_heap(heap.begin(), heap.end());
+    std::vector<bool> queued(static_cast<std::size_t>(std::max(count, 0)) + 1);
+    std::priority_queue<std::pair<int64_t, int32_t>> touching; // (weight, -slot)
+    auto reach = [&](int32_t state) {
+        const auto at = edgesAt.find(state);
+        if (at == edgesAt.end())
+            return; // reached before, or no edge to follow
+        for (const int32_t k : at->second) {
+            if (queued[static_cast<std::size_t>(k)])
+                continue; // reached from its other state already
+            queued[static_cast<std::size_t>(k)] = true;
+            touching.push({s.EdgeList[k].Weight, -k});
         }
+        edgesAt.erase(at);
     };
-    auto take = [&](int32_t m, int32_t k) {
-        order[m] = list[k];
-        list[k] = EmptyEdge;
-        queued[k] = 1;
-        place(order[m].FromState);
-        place(order[m].ToState);
+    auto place = [&](int32_t m, int32_t k) {
+        const TEdge e = s.EdgeList[k];
+        s.EdgeOrder[m] = e;
+        s.EdgeList[k] = EmptyEdge;
+        reach(e.FromState);
+        reach(e.ToState);
     };
-    take(1, best);
+    place(1, best);
     for (int32_t m = 2; m <= count; ++m) {
-        if (heap.empty())
-            throw RunFailure();
-        std::pop_heap(heap.begin(), heap.end());
-        const auto k = static_cast<int32_t>(2047 - (heap.back() & 2047));
-        heap.pop_back();
-        take(m, k);
+        if (touching.empty())
+            throw RunFailure(); // the graph is not connected
+        const int32_t next = -touching.top().second;
+        touching.pop();
+        place(m, next);
     }
 }
 
-} // namespace
-
-void OrderEdges(Store& s) {
-    if (s.EdgeCount > MaxRows)
-        throw std::out_of_range("EdgeCount beyond the table");
-    int32_t bound = 0;
-    const TEdge* list = s.EdgeList.raw();
-    bool keyed = true;
-    for (int32_t k = 1; k <= s.EdgeCount; ++k) {
-        bound = std::max({bound, list[k].FromState, list[k].ToState});
-        keyed = keyed && list[k].Weight < MaxKeyedWeight;
-    }
-    if (bound > 4 * MaxRows || !keyed)
-        OrderEdgesByScan(s);
-    else
-        OrderEdgesWithin(s, bound);
-}
+// ---- State code assignment ----
 
 void SeedCodes(Store& s) {
     if (s.CodeLen < 1 || s.EdgeCount < 1)
         throw RunFailure();
-    const std::string blank = BlankCode(s.CodeLen);
     for (int32_t st = 1; st <= s.StateCount; ++st)
-        s.StateCodes[st] = blank;
+        s.StateCodes[st] = BlankCode(s.CodeLen);
     const std::string zeros(static_cast<std::size_t>(s.CodeLen), '0');
-    std::string one = zeros;
-    one.back() = '1';
+    const std::string one = zeros.substr(1) + "1";
     const TEdge f = s.EdgeOrder[1];
     s.StateCodes[f.FromState] = zeros;
     if (f.FromState != f.ToState) {
         s.StateCodes[f.ToState] = one;
-    } else if (s.EdgeCount >= 2) {
+    } else if (s.EdgeCount >= 2) { // a self-loop first: the second edge gives the other state
         const TEdge g = s.EdgeOrder[2];
         if (f.FromState != g.FromState)
             s.StateCodes[g.FromState] = one;
@@ -594,339 +243,131 @@ void SeedCodes(Store& s) {
 
 namespace {
 
-// A sum of squared weights that may have left the 64-bit range; only a candidate that actually
-// pays it fails the run. Unchecked when the caller has shown that no cost can overflow.
-template <bool Checked> struct CostSum {
-    int64_t value = 0;
-    bool over = false;
-    void add(int64_t v, bool vOver) {
-        if constexpr (Checked)
-            over |= vOver | __builtin_add_overflow(value, v, &value);
-        else
-            value += v;
-    }
-};
+// The codes of the states 1..StateCount that are coded: a candidate must be none of them.
+// Blank codes need not be held, since no candidate is blank: its first character is a coded
+// neighbour's, kept or flipped.
+using CodeSet = std::set<std::string>;
 
-constexpr int32_t MaxTableCodeLen = 16; // codes index a table of 2^CodeLen entries
-
-// The coding loop on integer codes: bit (CodeLen - j) of a code is its character j. Equivalent
-// to the plain reading: the free test becomes a lookup by code, a state's edges from EdgePos on
-// come from a per-state list, and the cost of a candidate is summed per bit position, because
-// sum over neighbours of dist(t, c) * w^2 = sum over bits b of (the w^2 of the neighbours whose
-// bit b differs from t's).
-template <bool Checked> void AssignCodesByBits(Store& s, bool keepLists) {
-    const int32_t len = s.CodeLen;
-    const int32_t states = s.StateCount;
-    const int32_t edges = s.EdgeCount;
-    const TEdge* order = s.EdgeOrder.raw();
-    std::string* codes = s.StateCodes.raw();
-
-    // One buffer: per state its code (-1: blank) and where its edges start and are passed up
-    // to; the positions EdgePos..EdgeCount of EdgeOrder per state, ascending.
-    const int32_t from = s.EdgePos;
-    const auto slots = static_cast<std::size_t>(states) + 2;
-    std::vector<int32_t> buffer(3 * slots + 2 * static_cast<std::size_t>(edges - from + 1), 0);
-    int32_t* code = buffer.data();
-    int32_t* start = code + slots;
-    int32_t* next = start + slots; // first entry of the state's list not yet passed
-    int32_t* at = next + slots;
-    std::vector<uint8_t> mark(std::size_t{1} << len, 0);
-    for (int32_t st = 1; st <= states; ++st) {
-        const std::string& c = codes[st];
-        code[st] = -1;
-        if (IsBlank(c))
-            continue;
-        int32_t v = 0;
-        for (char ch : c)
-            v = v << 1 | (ch == '1' ? 1 : 0);
-        code[st] = v;
-        mark[static_cast<std::size_t>(v)] = 1;
-    }
-    for (int32_t q = from; q <= edges; ++q) {
-        ++start[order[q].FromState + 1];
-        if (order[q].ToState != order[q].FromState)
-            ++start[order[q].ToState + 1];
-    }
-    for (std::size_t v = 1; v < slots; ++v)
-        start[v] += start[v - 1];
-    const int32_t total = start[states + 1];
-    for (int32_t q = edges; q >= from; --q) { // backwards, so that the lists come out ascending
-        at[--start[order[q].FromState + 1]] = q;
-        if (order[q].ToState != order[q].FromState)
-            at[--start[order[q].ToState + 1]] = q;
-    }
-    // Now start[v + 1] is where v's list begins, and it ends where v + 1's begins.
-    for (int32_t v = 0; v <= states; ++v)
-        next[v] = start[v + 1];
-    auto endOf = [&](int32_t v) { return v < states ? start[v + 2] : total; };
-
-    struct Neighbour {
-        int32_t state;
-        int32_t code;
-    };
-    std::vector<Neighbour> neighbours;
-    std::vector<int32_t> candidates;
-    auto bit = [len](int32_t j) { return 1 << (len - j); }; // character j, 1-based
-    // mark: 1 for a code taken by a state, 2 for a code already offered to the current state.
-    auto offer = [&](int32_t t) {
-        if (mark[static_cast<std::size_t>(t)])
-            return;
-        mark[static_cast<std::size_t>(t)] = 2;
-        candidates.push_back(t);
-    };
-    // Without the lists to fill in, short codes need no candidate list: a set will do.
-    const bool bySet = !keepLists && len <= 6;
-    uint64_t taken = 0; // with bySet: the codes the states hold
-    for (int32_t st = 1; bySet && st <= states; ++st)
-        taken |= code[st] >= 0 ? uint64_t{1} << code[st] : 0;
-    CostSum<true> zeroSum[MaxTableCodeLen + 1];
-    CostSum<true> oneSum[MaxTableCodeLen + 1];
-    int64_t all = 0;
-    int64_t one[MaxTableCodeLen + 1] = {};
-
-    int32_t pos = from;
-    int32_t cur = s.CurState;
-    bool met = false;
-    for (;;) {
-        while (pos <= edges) {
-            const TEdge& e = order[pos];
-            if (code[e.FromState] < 0) {
-                cur = e.FromState;
-                break;
-            }
-            if (code[e.ToState] < 0) {
-                cur = e.ToState;
-                break;
-            }
-            ++pos;
-        }
-        if (pos > edges)
-            break;
-        met = true;
-        s.CurState = cur;
-        s.EdgePos = pos;
-        int32_t& first = next[cur];
-        const int32_t end = endOf(cur);
-        while (first < end && at[static_cast<std::size_t>(first)] < pos)
-            ++first;
-
-        // Per bit position j: the squared weights of the coded neighbours whose bit j is 1
-        // (one) and 0 (zero = all - one); a candidate pays zero[j] where its bit is 1 and
-        // one[j] where it is 0.
-        neighbours.clear();
-        if constexpr (Checked) {
-            for (int32_t j = 1; j <= len; ++j)
-                zeroSum[j] = oneSum[j] = CostSum<true>{};
-        } else {
-            all = 0;
-            for (int32_t j = 1; j <= len; ++j)
-                one[j] = 0;
-        }
-        for (int32_t i = first; i < end; ++i) {
-            const TEdge& e = order[at[static_cast<std::size_t>(i)]];
-            const int32_t other = e.FromState == cur ? e.ToState : e.FromState;
-            const int32_t c = code[other];
-            if (c < 0) // the other end is blank, or a self-loop
-                continue;
-            neighbours.push_back({other, c});
-            if constexpr (Checked) {
-                int64_t w2 = 0;
-                const bool over = __builtin_mul_overflow(e.Weight, e.Weight, &w2);
-                for (int32_t j = 1; j <= len; ++j)
-                    (c & bit(j) ? oneSum[j] : zeroSum[j]).add(w2, over);
-            } else {
-                const int64_t w2 = e.Weight * e.Weight;
-                all += w2;
-                for (int32_t j = 1; j <= len; ++j)
-                    one[j] += (c & bit(j)) ? w2 : 0;
+// The search: from EdgePos on, the first edge with a blank end, FromState end first; that end
+// becomes CurState. False when the search runs past the last edge.
+bool FindBlankState(Store& s) {
+    for (; s.EdgePos <= s.EdgeCount; ++s.EdgePos) {
+        const TEdge& e = s.EdgeOrder[s.EdgePos];
+        for (const int32_t state : {e.FromState, e.ToState}) {
+            if (IsBlank(s.StateCodes[state])) {
+                s.CurState = state;
+                return true;
             }
         }
-
-        // t < 0 is the blank code, which differs from every neighbour in every position.
-        auto cost = [&](int32_t t) -> int64_t {
-            if constexpr (Checked) {
-                CostSum<true> sum;
-                for (int32_t j = 1; j <= len; ++j) {
-                    if (t < 0 || (t & bit(j)))
-                        sum.add(zeroSum[j].value, zeroSum[j].over);
-                    if (t < 0 || !(t & bit(j)))
-                        sum.add(oneSum[j].value, oneSum[j].over);
-                }
-                if (sum.over)
-                    throw RunFailure();
-                return sum.value;
-            } else {
-                if (t < 0)
-                    return all * len;
-                int64_t sum = 0;
-                for (int32_t j = 1; j <= len; ++j)
-                    sum += (t & bit(j)) ? all - one[j] : one[j];
-                return sum;
-            }
-        };
-        // The counts outlive the run's reset, so they are kept even where the lists are not.
-        s.NeighbourCount = static_cast<int32_t>(neighbours.size());
-        int32_t chosen = -1;
-        int64_t bestCost = 0;
-        if (bySet) {
-            // Codes of up to 6 bits: the candidates as a set. The choice is the same: the
-            // lowest cost, and among equal costs the code offered first.
-            uint64_t pool = 0;
-            for (const Neighbour& n : neighbours)
-                for (int32_t j = 1; j <= len; ++j)
-                    pool |= uint64_t{1} << (n.code ^ bit(j));
-            pool &= ~taken;
-            const bool passTwo = pool == 0;
-            if (passTwo) {
-                for (const Neighbour& n : neighbours)
-                    for (int32_t j = 1; j <= len; ++j)
-                        for (int32_t l = 1; l <= len; ++l)
-                            if (l != j)
-                                pool |= uint64_t{1} << (n.code ^ bit(j) ^ bit(l));
-                pool &= ~taken;
-            }
-            s.CandidateCount = __builtin_popcountll(pool);
-            if (pool == 0) {
-                bestCost = cost(-1);
-            } else {
-                uint64_t cheapest = 0; // the codes of the lowest cost so far
-                for (uint64_t m = pool; m != 0; m &= m - 1) {
-                    const int32_t t = __builtin_ctzll(m);
-                    const int64_t c = cost(t);
-                    if (cheapest == 0 || c < bestCost) {
-                        bestCost = c;
-                        cheapest = uint64_t{1} << t;
-                    } else if (c == bestCost) {
-                        cheapest |= uint64_t{1} << t;
-                    }
-                }
-                if ((cheapest & (cheapest - 1)) == 0) {
-                    chosen = __builtin_ctzll(cheapest);
-                } else {
-                    auto offered = [&](int32_t t) {
-                        const bool hit = chosen < 0 && ((cheapest >> t) & 1) != 0;
-                        chosen = hit ? t : chosen;
-                    };
-                    for (const Neighbour& n : neighbours) {
-                        for (int32_t j = 1; j <= len; ++j) {
-                            if (!passTwo) {
-                                offered(n.code ^ bit(j));
-                                continue;
-                            }
-                            for (int32_t l = 1; l <= len; ++l)
-                                if (l != j)
-                                    offered(n.code ^ bit(j) ^ bit(l));
-                        }
-                    }
-                }
-            }
-        } else {
-            candidates.clear();
-            for (const Neighbour& n : neighbours)
-                for (int32_t j = 1; j <= len; ++j)
-                    offer(n.code ^ bit(j));
-            if (candidates.empty())
-                for (const Neighbour& n : neighbours)
-                    for (int32_t j = 1; j <= len; ++j)
-                        for (int32_t l = 1; l <= len; ++l)
-                            if (l != j)
-                                offer(n.code ^ bit(j) ^ bit(l));
-            for (int32_t t : candidates)
-                mark[static_cast<std::size_t>(t)] = 0;
-            s.CandidateCount = static_cast<int32_t>(candidates.size());
-
-            chosen = candidates.empty() ? -1 : candidates[0];
-            bestCost = cost(chosen);
-            for (std::size_t i = 1; i < candidates.size(); ++i) {
-                const int64_t c = cost(candidates[i]);
-                if (c < bestCost) {
-                    bestCost = c;
-                    chosen = candidates[i];
-                }
-            }
-        }
-        if (chosen >= 0)
-            taken |= bySet ? uint64_t{1} << chosen : 0;
-
-        s.TotalCost = CheckedAdd(s.TotalCost, bestCost);
-        if (chosen >= 0) {
-            code[cur] = chosen;
-            mark[static_cast<std::size_t>(chosen)] = 1;
-            std::string& text = codes[cur];
-            text.resize(static_cast<std::size_t>(len));
-            for (int32_t j = 1; j <= len; ++j)
-                text[static_cast<std::size_t>(j) - 1] = chosen & bit(j) ? '1' : '0';
-        }
-        ++pos;
     }
-    s.EdgePos = pos;
-    if (!met || !keepLists)
-        return;
-
-    // Leave the working lists of the last state coded, as the plain loop does.
-    s.StateEdgeCount = 0;
-    for (int32_t i = next[cur]; i < endOf(cur); ++i)
-        s.StateEdges.raw()[++s.StateEdgeCount] = order[at[static_cast<std::size_t>(i)]];
-    auto text = [len, &bit](int32_t c) {
-        std::string t(static_cast<std::size_t>(len), '_');
-        for (int32_t j = 1; j <= len && c >= 0; ++j)
-            t[static_cast<std::size_t>(j) - 1] = c & bit(j) ? '1' : '0';
-        return t;
-    };
-    s.NeighbourCount = 0;
-    for (const Neighbour& n : neighbours)
-        s.Neighbours.raw()[++s.NeighbourCount] = TNeighbour{n.state, text(n.code)};
-    const std::string blank = BlankCode(len);
-    s.Candidates.fill(blank);
-    s.CandidateCount = static_cast<int32_t>(candidates.size());
-    for (int32_t i = 1; i <= std::min(s.CandidateCount, MaxCandidates); ++i)
-        s.Candidates.raw()[i] = text(candidates[static_cast<std::size_t>(i) - 1]);
+    return false;
 }
 
-// seeded: the store is as SeedCodes left it for a table that passed the run's checks.
-void AssignCodesWith(Store& s, bool keepLists, bool seeded) {
-    if (s.EdgePos > s.EdgeCount) // every edge passed already
-        return;
+// The positions of EdgeOrder from EdgePos on under each state at their ends, ascending. Only
+// states 1..MaxRows have a code slot, so only they can become CurState.
+using PositionsByState = std::vector<std::vector<int32_t>>;
+
+PositionsByState IndexPositions(const Store& s) {
+    PositionsByState positions(MaxRows + 1);
+    for (int32_t q = s.EdgePos; q <= s.EdgeCount; ++q) {
+        const TEdge& e = s.EdgeOrder[q];
+        if (e.FromState >= 1 && e.FromState <= MaxRows)
+            positions[static_cast<std::size_t>(e.FromState)].push_back(q);
+        if (e.ToState >= 1 && e.ToState <= MaxRows && e.ToState != e.FromState)
+            positions[static_cast<std::size_t>(e.ToState)].push_back(q);
+    }
+    return positions;
+}
+
+// CurState's edges from EdgePos on, and the coded states at their ends.
+void CollectEdgesAndNeighbours(Store& s, const PositionsByState& positions) {
+    const std::vector<int32_t>& at = positions[static_cast<std::size_t>(s.CurState)];
+    s.StateEdgeCount = 0;
+    for (auto q = std::lower_bound(at.begin(), at.end(), s.EdgePos); q != at.end(); ++q)
+        s.StateEdges[++s.StateEdgeCount] = s.EdgeOrder[*q];
+    s.NeighbourCount = 0;
+    for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
+        const TEdge& e = s.StateEdges[k];
+        for (const int32_t state : {e.FromState, e.ToState})
+            if (!IsBlank(s.StateCodes[state]))
+                s.Neighbours[++s.NeighbourCount] = TNeighbour{state, s.StateCodes[state]};
+    }
+}
+
+// The free codes one bit away from a neighbour's code or, when there is none, two bits away,
+// in the order offered. A code offered again is left out: it could never win the choice over
+// its first offer.
+std::vector<std::string> FreeCodesNear(const Store& s, const CodeSet& taken) {
     const int32_t len = s.CodeLen;
-    if (len < 1)
-        throw RunFailure();
-    // The integer loop needs every state it meets in 1..StateCount and every code it reads to
-    // be blank or len characters 0/1; anything else takes the plain loop.
-    bool bits = len <= MaxTableCodeLen && s.StateCount >= 1 && s.StateCount <= MaxRows &&
-                s.EdgePos >= 1 && s.EdgeCount <= MaxRows;
-    for (int32_t q = std::max(s.EdgePos, 1); bits && !seeded && q <= s.EdgeCount; ++q) {
-        const TEdge& e = s.EdgeOrder.raw()[q];
-        bits = e.FromState >= 1 && e.FromState <= s.StateCount && e.ToState >= 1 &&
-               e.ToState <= s.StateCount;
-    }
-    for (int32_t st = 1; bits && !seeded && st <= s.StateCount; ++st) {
-        const std::string& c = s.StateCodes.raw()[st];
-        bits = IsBlank(c) ||
-               (c.size() == static_cast<std::size_t>(len) &&
-                std::all_of(c.begin(), c.end(), [](char ch) { return ch == '0' || ch == '1'; }));
-    }
-    if (bits) {
-        // No cost can overflow when CodeLen times the sum of all squared weights fits.
-        bool small = true;
-        int64_t bound = 0;
-        for (int32_t q = s.EdgePos; small && q <= s.EdgeCount; ++q) {
-            const int64_t w = s.EdgeOrder.raw()[q].Weight;
-            int64_t w2 = 0;
-            small = !__builtin_mul_overflow(w, w, &w2) && !__builtin_mul_overflow(w2, len, &w2) &&
-                    !__builtin_add_overflow(bound, w2, &bound);
+    std::vector<std::string> found;
+    CodeSet offered;
+    auto offer = [&](std::string t) {
+        if (!taken.contains(t) && offered.insert(t).second)
+            found.push_back(std::move(t));
+    };
+    for (int32_t k = 1; k <= s.NeighbourCount; ++k)
+        for (int32_t j = 1; j <= len; ++j)
+            offer(Flipped(s.Neighbours[k].Code, len, {j}));
+    if (!found.empty())
+        return found;
+    for (int32_t k = 1; k <= s.NeighbourCount; ++k)
+        for (int32_t j = 1; j <= len; ++j)
+            for (int32_t l = 1; l <= len; ++l)
+                if (l != j)
+                    offer(Flipped(s.Neighbours[k].Code, len, {j, l}));
+    return found;
+}
+
+// The candidate list as the store holds it: the first MaxCandidates codes found and BlankCode
+// in every other slot. Slots past `used` hold BlankCode already; returns the new `used`.
+int32_t KeepCandidates(Store& s, const std::vector<std::string>& found, int32_t used) {
+    const std::string blank = BlankCode(s.CodeLen);
+    const auto stored = static_cast<int32_t>(std::min<std::size_t>(found.size(), MaxCandidates));
+    for (int32_t i = 1; i <= std::max(stored, used); ++i)
+        s.Candidates[i] = i <= stored ? found[static_cast<std::size_t>(i) - 1] : blank;
+    s.CandidateCount = static_cast<int32_t>(found.size());
+    return stored;
+}
+
+// The cheapest candidate, the earliest among equals; BlankCode when there is none.
+std::pair<std::string, int64_t> Cheapest(const Store& s, const std::vector<std::string>& found) {
+    std::string best = found.empty() ? BlankCode(s.CodeLen) : found.front();
+    int64_t bestCost = CodeCost(s, best);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const int64_t cost = CodeCost(s, found[i]);
+        if (cost < bestCost) {
+            best = found[i];
+            bestCost = cost;
         }
-        if (small)
-            AssignCodesByBits<false>(s, keepLists);
-        else
-            AssignCodesByBits<true>(s, keepLists);
-    } else
-        AssignCodesByStrings(s);
+    }
+    return {best, bestCost};
 }
 
 } // namespace
 
 void AssignCodes(Store& s) {
-    AssignCodesWith(s, true, false);
+    if (s.EdgePos > s.EdgeCount)
+        return; // every edge passed already
+    if (s.CodeLen < 1)
+        throw RunFailure(); // a code has at least one bit
+    CodeSet taken;
+    for (int32_t st = 1; st <= s.StateCount; ++st)
+        if (!IsBlank(s.StateCodes[st]))
+            taken.insert(s.StateCodes[st]);
+    const PositionsByState positions = IndexPositions(s);
+    int32_t used = MaxCandidates; // Candidates slots that may hold other than BlankCode
+    while (FindBlankState(s)) {
+        CollectEdgesAndNeighbours(s, positions);
+        const std::vector<std::string> found = FreeCodesNear(s, taken);
+        used = KeepCandidates(s, found, used);
+        const auto [code, cost] = Cheapest(s, found);
+        s.TotalCost = CheckedAdd(s.TotalCost, cost);
+        s.StateCodes[s.CurState] = code;
+        // A code counts as taken only when a state 1..StateCount holds it.
+        if (s.CurState <= s.StateCount && !IsBlank(code))
+            taken.insert(code);
+        ++s.EdgePos;
+    }
 }
 
 int64_t CodeCost(const Store& s, const std::string& code) {
@@ -943,6 +384,56 @@ int64_t CodeCost(const Store& s, const std::string& code) {
     return sum;
 }
 
+// ---- Encoding run and quality ----
+
+namespace {
+
+// Rounds to a 40-bit mantissa, halves away from zero.
+long double Round40(long double v) {
+    if (!std::isfinite(v) || v == 0)
+        return v;
+    int exp2 = 0;
+    const long double frac = std::frexp(std::fabs(v), &exp2); // [0.5, 1)
+    const long double m = std::floor(std::ldexp(frac, 40) + 0.5L);
+    const long double r = std::ldexp(m, exp2 - 40);
+    return v < 0 ? -r : r;
+}
+
+// The digits of a whole number, all of them.
+std::string WholeDigits(long double v) {
+    const int n = std::snprintf(nullptr, 0, "%.0Lf", v);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.0Lf", v);
+    return text;
+}
+
+// The table can be coded only when it lies within the store: rows 1..MaxRows, states
+// 1..MaxRows (the slots of StateCodes), a code length, and every state number of every row
+// among the states.
+bool FitsTheStore(const Store& s) {
+    if (s.RowCount < 1 || s.RowCount > MaxRows || s.StateCount < 1 || s.StateCount > MaxRows ||
+        s.CodeLen < 1)
+        return false;
+    for (int32_t i = 1; i <= s.RowCount; ++i) {
+        const TTransition& r = s.Table[i];
+        if (r.FromState < 1 || r.FromState > s.StateCount || r.ToState < 1 ||
+            r.ToState > s.StateCount)
+            return false;
+    }
+    return true;
+}
+
+// The quality step. The denominator runs over the first StateCount slots of EdgeOrder; the
+// slots past EdgeCount hold no edge and count 0, so that every run of a table agrees.
+void ComputeQuality(Store& s) {
+    s.WeightSum = 0;
+    for (int32_t i = 1; i <= std::min(s.StateCount, s.EdgeCount); ++i)
+        s.WeightSum = CheckedAdd(s.WeightSum, s.EdgeOrder[i].Weight);
+    s.Quality = RoundQuality(s.TotalCost, s.WeightSum);
+}
+
+} // namespace
+
 double RoundQuality(int64_t totalCost, int64_t weightSum) {
     if (weightSum == 0)
         throw RunFailure();
@@ -952,49 +443,19 @@ double RoundQuality(int64_t totalCost, int64_t weightSum) {
 
 std::string FormatQuality(double quality, const std::string& decimalSeparator) {
     const long double q = Round40(static_cast<long double>(quality));
-    if (!std::isfinite(q) || q == 0)
+    if (!std::isfinite(q))
         return "0";
-    const bool negative = q < 0;
-    // |q| = m * 2^e exactly, m < 2^40; |q| * 10^4 rounded half up to an integer.
-    int exp2 = 0;
-    const long double frac = std::frexp(std::fabs(q), &exp2);
-    const auto m = static_cast<uint64_t>(std::ldexp(frac, 40));
-    const int e = exp2 - 40;
-    const U128 x = static_cast<U128>(m) * 10000u;
-    U128 scaled = 0;
-    if (e >= 0) {
-        // A whole number. Beyond 2^74 (far beyond any quotient of 64-bit figures) U128 would
-        // overflow; printf prints such a value exactly.
-        if (e > 74) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.0Lf", q);
-            return text;
-        }
-        scaled = x << e;
-    } else if (-e < 100) {
-        scaled = (x + (static_cast<U128>(1) << (-e - 1))) >> -e;
-    }
+    // Exact: a 40-bit mantissa times 10^4 fits a long double, and so do its parts below.
+    static_assert(std::numeric_limits<long double>::digits >= 54);
+    const long double scaled = std::round(std::fabs(q) * 10000); // halves up
     if (scaled == 0)
         return "0";
-    std::string out;
-    U128 ip = scaled / 10000u;
-    do {
-        out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(ip % 10u)));
-        ip /= 10u;
-    } while (ip != 0);
-    if (negative)
-        out.insert(out.begin(), '-');
-    auto fp = static_cast<unsigned>(scaled % 10000u);
-    if (fp != 0) {
-        std::string digits(4, '0');
-        for (int i = 3; i >= 0; --i) {
-            digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + fp % 10);
-            fp /= 10;
-        }
-        while (digits.back() == '0')
-            digits.pop_back();
-        out += decimalSeparator;
-        out += digits;
+    const long double fraction = std::fmod(scaled, 10000);
+    std::string out = (q < 0 ? "-" : "") + WholeDigits((scaled - fraction) / 10000);
+    if (fraction != 0) {
+        std::string digits = WholeDigits(fraction + 10000).substr(1); // with leading zeros
+        digits.erase(digits.find_last_not_of('0') + 1);
+        out += decimalSeparator + digits;
     }
     return out;
 }
@@ -1002,48 +463,20 @@ std::string FormatQuality(double quality, const std::string& decimalSeparator) {
 void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator) {
     try {
         CalcCodeLen(s);
-        // A state count below 1 leaves no valid state number; tested here because the row
-        // test below compares unsigned.
-        if (s.RowCount < 1 || s.RowCount > MaxRows || s.StateCount < 1 || s.StateCount > MaxRows ||
-            s.CodeLen < 1)
+        if (!FitsTheStore(s))
             throw RunFailure();
-        // Every state number must lie in 1..StateCount; unsigned, 0 and negative numbers wrap
-        // above any state count.
-        if (s.StateCount <= 64) {
-            MergeFewStates<true>(s, s.StateCount); // checks and orders the rows too
-        } else {
-            const TTransition* rows = s.Table.raw();
-            const auto limit = static_cast<uint32_t>(s.StateCount);
-            bool inRange = true;
-            for (int32_t i = 1; i <= s.RowCount; ++i)
-                inRange &= static_cast<uint32_t>(rows[i].FromState) - 1 < limit &&
-                           static_cast<uint32_t>(rows[i].ToState) - 1 < limit;
-            if (!inRange)
-                throw RunFailure();
-            OrderPairs(s);
-            MergeEdgesWithin(s, s.StateCount);
-        }
-        OrderEdgesWithin(s, s.StateCount);
+        OrderPairs(s);
+        MergeEdges(s);
+        OrderEdges(s);
         SeedCodes(s);
-        // The run clears the working lists at its end anyway, so they are not filled in.
-        AssignCodesWith(s, false, true);
-
-        // Slots beyond EdgeCount hold no edge and count 0, so every run of a table agrees.
-        s.WeightSum = 0;
-        for (int32_t i = 1; i <= s.StateCount; ++i)
-            if (i <= s.EdgeCount)
-                s.WeightSum = CheckedAdd(s.WeightSum, s.EdgeOrder[i].Weight);
-        if (s.WeightSum == 0)
-            throw RunFailure();
-        s.Quality = RoundQuality(s.TotalCost, s.WeightSum);
+        AssignCodes(s);
+        ComputeQuality(s);
 
         std::vector<std::string> lines;
-        lines.reserve(static_cast<std::size_t>(s.StateCount));
         bool uncoded = false;
         for (int32_t st = 1; st <= s.StateCount; ++st) {
             lines.push_back(s.StateCodes[st]);
-            if (!IsCorrectlyCoded(s.StateCodes[st]))
-                uncoded = true;
+            uncoded = uncoded || (s.StateCodes[st][0] != '0' && s.StateCodes[st][0] != '1');
         }
         presenter.ShowCodes(lines, FormatQuality(s.Quality, decimalSeparator));
         if (uncoded)
@@ -1051,7 +484,7 @@ void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decima
         ResetWork(s);
         presenter.ShowResults();
     } catch (...) {
-        ResetWork(s);
+        ResetWork(s); // whatever went wrong, the next run starts from a cleared store
         throw RunFailure();
     }
 }

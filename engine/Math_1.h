@@ -22,19 +22,22 @@ std::string BlankCode(int32_t codeLen);
 void CalcCodeLen(Store& s);
 void ResetWork(Store& s);
 
-// Called on their own, the routines refuse a store they cannot work on: RunFailure, or
-// std::out_of_range for counts beyond the tables.
+// Called on their own, the routines refuse a store they cannot work on: std::out_of_range for a
+// count or a state number beyond the slots of the tables (every slot access is checked), and
+// RunFailure where noted.
 void OrderPairs(Store& s);
 // Merged weights are exact in EdgeList; Table rows keep them saturated to 32 bits.
 void MergeEdges(Store& s);
 void OrderEdges(Store& s); // throws RunFailure when the graph is not connected
 
-void SeedCodes(Store& s);
-// Candidates holds each candidate code once (a repeat never wins over its first copy), and at
-// most the first MaxCandidates of them; CandidateCount counts them all. Costs that would leave
-// 64 bits throw RunFailure.
+void SeedCodes(Store& s); // throws RunFailure for EdgeCount or CodeLen below 1
+// Leaves StateEdges, Neighbours and Candidates as the last state coded had them. Candidates
+// holds each candidate code once (a repeat never wins over its first copy), at most the first
+// MaxCandidates of them, and BlankCode in every other slot; CandidateCount counts every
+// distinct candidate. Throws RunFailure for a CodeLen below 1 while edges remain, and for costs
+// that would leave 64 bits.
 void AssignCodes(Store& s);
-int64_t CodeCost(const Store& s, const std::string& code);
+int64_t CodeCost(const Store& s, const std::string& code); // RunFailure beyond 64 bits
 
 // totalCost / weightSum rounded to a 40-bit mantissa (half away from zero); throws RunFailure
 // for a zero weightSum.
@@ -45,9 +48,8 @@ std::string FormatQuality(double quality, const std::string& decimalSeparator);
 
 // The whole run: checks the table, codes the states, hands the result to the presenter
 // and leaves the store cleared (also when it throws RunFailure, which is what any failure
-// inside becomes, the presenter's included). ShowCodes sees TotalCost, WeightSum and Quality
-// in the store; the per-state working lists (StateEdges, Neighbours, Candidates) are not kept
-// up during a run, since its end clears them.
+// inside becomes, the presenter's included). ShowCodes sees the store as the coding left it:
+// TotalCost, WeightSum and Quality, and the lists of the last state coded.
 void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator);
 
 } // namespace tcoder

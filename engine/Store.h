@@ -46,10 +46,6 @@ public:
     T& operator[](int32_t i) { return data_[check(i)]; }
     const T& operator[](int32_t i) const { return data_[check(i)]; }
 
-    // Unchecked access for hot loops that have already validated their range.
-    T* raw() { return data_.data(); }
-    const T* raw() const { return data_.data(); }
-
     void fill(const T& v) {
         for (int32_t i = 1; i <= N; ++i)
             data_[static_cast<std::size_t>(i)] = v;
@@ -62,35 +58,6 @@ private:
         return static_cast<std::size_t>(i);
     }
     std::array<T, static_cast<std::size_t>(N) + 1> data_{};
-};
-
-// Slots that remember whether anything may have changed them since markClean(): every
-// non-const access counts as a change. Clearing the engine's per-state lists after a run is
-// most of the run's cost, and a run that did not touch them need not clear them again.
-template <class T, int32_t N> class TrackedSlots : public Slots<T, N> {
-    using Base = Slots<T, N>;
-
-public:
-    T& operator[](int32_t i) {
-        dirty_ = true;
-        return Base::operator[](i);
-    }
-    const T& operator[](int32_t i) const { return Base::operator[](i); }
-    T* raw() {
-        dirty_ = true;
-        return Base::raw();
-    }
-    const T* raw() const { return Base::raw(); }
-    void fill(const T& v) {
-        dirty_ = true;
-        Base::fill(v);
-    }
-
-    bool dirty() const { return dirty_; }
-    void markClean() { dirty_ = false; }
-
-private:
-    bool dirty_ = true;
 };
 
 using RowTable = Slots<TTransition, MaxRows>;
@@ -109,12 +76,12 @@ struct Store {
     Slots<TEdge, MaxRows> EdgeList;
     int32_t EdgeCount = 0;
     Slots<TEdge, MaxRows> EdgeOrder;
-    TrackedSlots<TEdge, MaxRows> StateEdges;
+    Slots<TEdge, MaxRows> StateEdges;
     int32_t StateEdgeCount = 0;
-    TrackedSlots<TNeighbour, MaxNeighbours> Neighbours;
+    Slots<TNeighbour, MaxNeighbours> Neighbours;
     int32_t NeighbourCount = 0;
     Slots<std::string, MaxRows> StateCodes;
-    TrackedSlots<std::string, MaxCandidates> Candidates;
+    Slots<std::string, MaxCandidates> Candidates;
     int32_t CandidateCount = 0;
     int32_t EdgePos = 0;
     int32_t CurState = 0;

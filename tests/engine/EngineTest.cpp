@@ -120,43 +120,6 @@ TEST(ResetWork, WipesTheEngineStoreAndTableButKeepsTheEditorCopy) {
     EXPECT_EQ(s->Candidates[MaxCandidates], "01"); // slots past 1000 are left alone
 }
 
-TEST(ResetWork, ClearsListsWrittenSinceTheLastResetHoweverWritten) {
-    // The reset skips lists that nothing has written since the previous reset.
-    struct Case {
-        const char* name;
-        void (*write)(Store&);
-    };
-    const Case cases[] = {
-        {"slot", [](Store& s) { s.Neighbours[MaxNeighbours].Code = "01"; }},
-        {"raw", [](Store& s) { s.Candidates.raw()[MaxRows] = "1"; }},
-        {"fill",
-         [](Store& s) {
-             s.StateEdges.fill(TEdge{1, 2, 3});
-         }},
-        {"coding loop",
-         [](Store& s) {
-             OrderPairs(s);
-             MergeEdges(s);
-             OrderEdges(s);
-             SeedCodes(s);
-             AssignCodes(s);
-         }},
-    };
-    for (const Case& c : cases) {
-        auto s = std::make_unique<Store>();
-        ResetWork(*s);
-        s->RowCount = 4;
-        s->StateCount = 4;
-        s->CodeLen = 2;
-        const TTransition rows[] = {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}, {4, 1, 1}};
-        for (int32_t i = 1; i <= 4; ++i)
-            s->Table[i] = rows[i - 1];
-        c.write(*s);
-        ResetWork(*s);
-        EXPECT_TRUE(IsCleared(*s)) << c.name;
-    }
-}
-
 TEST(GraphPreparation, MergesPairsAndOrdersEdgesHeaviestTouchingFirst) {
     struct Case {
         const char* name;
@@ -215,6 +178,64 @@ TEST(GraphPreparation, MergesPairsAndOrdersEdgesHeaviestTouchingFirst) {
         for (std::size_t i = 0; i < c.edgeOrder.size(); ++i) {
             EXPECT_EQ(s->EdgeOrder[static_cast<int32_t>(i) + 1], c.edgeOrder[i]) << "slot " << i;
             EXPECT_EQ(s->EdgeList[static_cast<int32_t>(i) + 1], (TEdge{-1, -1, -1}));
+        }
+    }
+}
+
+TEST(CodeAssignment, LeavesTheListsOfTheLastStateCodedWithEachCandidateOnce) {
+    struct Case {
+        const char* name;
+        std::vector<TTransition> rows;
+        int32_t stateCount;
+        int32_t curState;
+        std::vector<TEdge> stateEdges;
+        std::vector<TNeighbour> neighbours;
+        std::vector<std::string> candidates;
+        std::string code;
+    };
+    const Case cases[] = {
+        {"neighbours 00 and 11 both offer 10",
+         {{2, 1, 9}, {3, 1, 8}, {4, 2, 1}, {4, 3, 1}},
+         4,
+         4,
+         {{4, 2, 1}, {4, 3, 1}},
+         {{2, "00"}, {3, "11"}},
+         {"10"},
+         "10"},
+        {"pass two offers each pair of bits twice",
+         {{2, 1, 9}, {3, 2, 8}, {4, 2, 7}, {5, 2, 6}},
+         5,
+         5,
+         {{5, 2, 6}},
+         {{2, "000"}},
+         {"110", "101", "011"},
+         "110"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeStore(c.rows, c.stateCount);
+        CalcCodeLen(*s);
+        OrderPairs(*s);
+        MergeEdges(*s);
+        OrderEdges(*s);
+        SeedCodes(*s);
+        AssignCodes(*s);
+        EXPECT_EQ(s->CurState, c.curState);
+        EXPECT_EQ(s->StateCodes[c.curState], c.code);
+        ASSERT_EQ(s->StateEdgeCount, static_cast<int32_t>(c.stateEdges.size()));
+        for (std::size_t i = 0; i < c.stateEdges.size(); ++i)
+            EXPECT_EQ(s->StateEdges[static_cast<int32_t>(i) + 1], c.stateEdges[i]);
+        ASSERT_EQ(s->NeighbourCount, static_cast<int32_t>(c.neighbours.size()));
+        for (std::size_t i = 0; i < c.neighbours.size(); ++i) {
+            EXPECT_EQ(s->Neighbours[static_cast<int32_t>(i) + 1].State, c.neighbours[i].State);
+            EXPECT_EQ(s->Neighbours[static_cast<int32_t>(i) + 1].Code, c.neighbours[i].Code);
+        }
+        ASSERT_EQ(s->CandidateCount, static_cast<int32_t>(c.candidates.size()));
+        for (int32_t i = 1; i <= MaxCandidates; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) - 1;
+            EXPECT_EQ(s->Candidates[i],
+                      at < c.candidates.size() ? c.candidates[at] : BlankCode(s->CodeLen))
+                << "slot " << i;
         }
     }
 }
@@ -432,6 +453,7 @@ TEST(FormatQuality, ShowsAtMostFourRoundedDecimalsWithTheGivenSeparator) {
         {1.5, ".", "1.5"},
         {123456.0001, ".", "123456.0001"},
         {0x1p80, ",", "1208925819614629174706176"},
+        {0x1p220, ",", "1684996666696914987166688442938726917102321526408785780068975640576"},
         {-0x1p62, ",", "-4611686018427387904"},
     };
     for (const Case& c : cases)

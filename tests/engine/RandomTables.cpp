@@ -218,10 +218,10 @@ TableCase SparseStaleTable() {
 }
 
 void Load(Store& s, const TableCase& c) {
-    // One copy: the benchmarks load a table before every run.
     if (c.rows.size() > static_cast<std::size_t>(MaxRows))
         throw std::out_of_range("more rows than the table holds");
-    std::copy(c.rows.begin(), c.rows.end(), s.Table.raw() + 1);
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+        s.Table[static_cast<int32_t>(i) + 1] = c.rows[i];
     s.RowCount = c.rowCount >= 0 ? c.rowCount : static_cast<int32_t>(c.rows.size());
     s.StateCount = c.stateCount;
     s.CodeLen = c.codeLenBefore;
