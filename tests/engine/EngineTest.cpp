@@ -14,24 +14,22 @@ namespace {
 
 constexpr int32_t Max32 = std::numeric_limits<int32_t>::max();
 
-std::unique_ptr<Store> MakeStore(const std::vector<TTransition>& rows, int32_t stateCount,
-                                 int32_t codeLen = 0) {
-    auto s = std::make_unique<Store>();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        s->Table[static_cast<int32_t>(i) + 1] = rows[i];
-    s->RowCount = static_cast<int32_t>(rows.size());
-    s->StateCount = stateCount;
-    s->CodeLen = codeLen;
-    return s;
-}
-
+// Puts a table into a store as the editor or a file would leave it.
 void LoadTable(Store& s, const std::vector<TTransition>& rows, int32_t stateCount,
-               int32_t codeLen) {
+               int32_t codeLen = 0) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         s.Table[static_cast<int32_t>(i) + 1] = rows[i];
     s.RowCount = static_cast<int32_t>(rows.size());
     s.StateCount = stateCount;
     s.CodeLen = codeLen;
+}
+
+// A fresh store, as after the program's start, holding the table.
+std::unique_ptr<Store> MakeStore(const std::vector<TTransition>& rows, int32_t stateCount,
+                                 int32_t codeLen = 0) {
+    auto s = std::make_unique<Store>();
+    LoadTable(*s, rows, stateCount, codeLen);
+    return s;
 }
 
 // Records what a run hands over, and what the store holds at each call.
