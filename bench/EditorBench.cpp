@@ -118,8 +118,7 @@ void BM_EditorRowChange(benchmark::State& state) {
             break;
         default: {
             const QModelIndex row = grid->model()->index(grid->model()->rowCount() - 3, 1);
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                              grid->visualRect(row).center());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row).center());
             Bench::settle();
             state.PauseTiming();
             bench->press("Next");

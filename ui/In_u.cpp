@@ -33,15 +33,14 @@ int32_t editorCodeLen(int32_t states) {
 } // namespace
 
 TIn_form::TIn_form(Services& services, QWidget* parent)
-    : QDialog(parent), services_(services), ui(std::make_unique<Ui::TIn_form>()) {
-    // Before the form is built: changing the flags later re-creates the window.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
+    : Form(parent,
+           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+               Qt::WindowContextHelpButtonHint,
+           tcoder::help::TableEditor),
+      services_(services), ui(std::make_unique<Ui::TIn_form>()) {
     ui->setupUi(this);
+    finishForm();
     setFixedSize(380, 307);
-    setProperty("helpContext", tcoder::help::TableEditor);
-    setProperty("helpPopup", true);
     ui->bbHelp->setProperty("helpContext", tcoder::help::TableEditor);
     // The form compiler drops the CR of these two hints.
     ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));
@@ -84,12 +83,13 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
     ui->SpinEdit3->setRange(1, 999999);
     for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3}) {
         e->setDecimalSeparator(services_.decimalSeparator);
-        e->SetValue(1);
+        e->writeValue(1);
     }
     ui->SGData->setHeader({QStringLiteral("Строка"), QStringLiteral("Нач.сост"),
                            QStringLiteral("Кон.сост"), QStringLiteral("Вес")});
     mpClrCells();
 
+    connect(this, &Form::opening, this, &TIn_form::FormActivate);
     connect(ui->SGData, &Grid::rowChanging, this, &TIn_form::SGDataSelectCell);
     connect(ui->SpinEdit1, &SpinEdit::changed, this, &TIn_form::SpinEdit1Change);
     connect(ui->SpinEdit2, &SpinEdit::changed, this, &TIn_form::SpinEdit2Change);
@@ -106,21 +106,6 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
 }
 
 TIn_form::~TIn_form() = default;
-
-void TIn_form::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormActivate();
-}
-
-void TIn_form::keyPressEvent(QKeyEvent* event) {
-    // No button of the editor answers to Esc, so it closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TIn_form::FormActivate() {
     tcoder::Store& s = services_.store;
@@ -172,9 +157,9 @@ void TIn_form::SGDataSelectCell(int targetRow) {
     tcoder::Store& s = services_.store;
     if (GridReady && s.CurRow >= 1 && s.CurRow <= tcoder::MaxRows) {
         tcoder::TTransition& t = s.WorkTable[s.CurRow];
-        t.FromState = ui->SpinEdit1->Value();
-        t.ToState = ui->SpinEdit2->Value();
-        t.Weight = ui->SpinEdit3->Value();
+        t.FromState = ui->SpinEdit1->readValue();
+        t.ToState = ui->SpinEdit2->readValue();
+        t.Weight = ui->SpinEdit3->readValue();
         mpRfrshLine(s.CurRow);
     }
     if (GridReady)
@@ -186,9 +171,9 @@ void TIn_form::loadRow() {
     tcoder::Store& s = services_.store;
     if (s.CurRow >= 1 && s.CurRow <= tcoder::MaxRows) {
         const tcoder::TTransition t = s.WorkTable[s.CurRow];
-        ui->SpinEdit1->SetValue(t.FromState);
-        ui->SpinEdit2->SetValue(t.ToState);
-        ui->SpinEdit3->SetValue(t.Weight);
+        ui->SpinEdit1->writeValue(t.FromState);
+        ui->SpinEdit2->writeValue(t.ToState);
+        ui->SpinEdit3->writeValue(t.Weight);
     }
     ui->Prev->setEnabled(s.CurRow > 1);
     ui->Next->setEnabled(s.CurRow < s.EdCount);
@@ -200,18 +185,18 @@ void TIn_form::updateAdd() {
 }
 
 void TIn_form::SpinEdit1Change() {
-    if (ui->SpinEdit1->Value() > SpinCeiling)
-        ui->SpinEdit1->SetValue(SpinCeiling);
+    if (ui->SpinEdit1->readValue() > SpinCeiling)
+        ui->SpinEdit1->writeValue(SpinCeiling);
 }
 
 void TIn_form::SpinEdit2Change() {
-    if (ui->SpinEdit2->Value() > SpinCeiling)
-        ui->SpinEdit2->SetValue(SpinCeiling);
+    if (ui->SpinEdit2->readValue() > SpinCeiling)
+        ui->SpinEdit2->writeValue(SpinCeiling);
 }
 
 void TIn_form::SpinEdit3Change() {
-    if (ui->SpinEdit3->Value() > SpinCeiling)
-        ui->SpinEdit3->SetValue(SpinCeiling);
+    if (ui->SpinEdit3->readValue() > SpinCeiling)
+        ui->SpinEdit3->writeValue(SpinCeiling);
 }
 
 void TIn_form::NextClick() {
@@ -229,8 +214,8 @@ void TIn_form::ADDClick() {
     if (s.EdCount >= tcoder::MaxRows)
         return; // the table is full; the button is disabled then
     s.EdCount = std::max(s.EdCount, 0) + 1;
-    s.WorkTable[s.EdCount] = {ui->SpinEdit1->Value(), ui->SpinEdit2->Value(),
-                              ui->SpinEdit3->Value()};
+    s.WorkTable[s.EdCount] = {ui->SpinEdit1->readValue(), ui->SpinEdit2->readValue(),
+                              ui->SpinEdit3->readValue()};
     s.CurRow = s.EdCount;
     mpRefreshStrGr();
     ui->BBDel->setEnabled(true);
@@ -251,8 +236,8 @@ void TIn_form::DelClick() {
 }
 
 void TIn_form::BBClAllClick() {
-    if (services_.boxes.show(this, tcoder::text::ClearAllWarning, MsgIcon::Warning,
-                             MbOk | MbCancel, tcoder::help::NoTopic) != MbOk)
+    if (services_.boxes.show(this, tcoder::text::ClearAllWarning, MsgIcon::Warning, MbOk | MbCancel,
+                             tcoder::help::NoTopic) != MbOk)
         return;
     tcoder::Store& s = services_.store;
     s.EdCount = 0;

@@ -1,17 +1,17 @@
 // The table editor: a grid of the rows of WorkTable and three spin edits for the current row.
 #pragma once
 
-#include <QDialog>
-#include <memory>
-
+#include "Form.h"
 #include "Services.h"
+
+#include <memory>
 
 namespace Ui {
 class TIn_form;
 }
 class TMain_form;
 
-class TIn_form : public QDialog {
+class TIn_form : public Form {
     Q_OBJECT
 
 public:
@@ -40,10 +40,6 @@ public slots:
     void BBClAllClick();
     void OKClick();
     void CancelClick();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void loadRow(); // steps that follow a row change whether or not anything was stored

@@ -10,11 +10,11 @@
 #include <QMouseEvent>
 
 TForm2::TForm2(Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(std::make_unique<Ui::TForm2>()), services_(services) {
+    : Form(parent, {}, tcoder::help::StartWindow), ui(std::make_unique<Ui::TForm2>()),
+      services_(services) {
     ui->setupUi(this);
+    finishForm();
     setFixedSize(262, 170);
-    setProperty("helpContext", tcoder::help::StartWindow);
 
     setPicture(ui->Image1, QStringLiteral(":/pictures/intro-bg.svg"));
 
@@ -75,14 +75,5 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event) {
-    // The labels are the only way on or out: Esc does not close the window.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return Form::eventFilter(watched, event);
 }

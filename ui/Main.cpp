@@ -17,15 +17,13 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 
-
 TMain_form::TMain_form(Services& services, QWidget* parent)
-    : QDialog(parent), services_(services), ui(std::make_unique<Ui::TMain_form>()) {
-    // Before the form is built: changing the flags later re-creates the window.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    : Form(parent,
+           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+           tcoder::help::MainWindow),
+      services_(services), ui(std::make_unique<Ui::TMain_form>()) {
     ui->setupUi(this);
-    setProperty("helpContext", tcoder::help::MainWindow);
+    finishForm();
     layout()->setMenuBar(ui->MainMenu1);
     ui->Importexport1->menuAction()->setStatusTip(QStringLiteral("Работа с файлами"));
 
@@ -67,6 +65,7 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     connect(ui->Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupAt(ui->Memo1->viewport(), pos); });
 
+    connect(this, &Form::opening, this, &TMain_form::FormActivate);
     connect(ui->BBInpDta, &QPushButton::clicked, this, &TMain_form::Button1Click);
     connect(N1, &QAction::triggered, this, &TMain_form::Button1Click);
     connect(ui->BBCalculate, &QPushButton::clicked, this, &TMain_form::Button2Click);
@@ -96,27 +95,12 @@ void TMain_form::setAuthorsWindow(QDialog* authors) {
     authors_ = authors;
 }
 
-void TMain_form::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormActivate();
-}
-
-void TMain_form::keyPressEvent(QKeyEvent* event) {
-    // The window has no Cancel button: Esc must not close it (and so end the program).
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool TMain_form::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Memo1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         Button1Click();
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }
 
 void TMain_form::popupAt(QWidget* source, const QPoint& pos) {
@@ -214,8 +198,8 @@ void TMain_form::Loadfromfile1Click() {
 }
 
 void TMain_form::Exit1Click() {
-    if (services_.boxes.show(this, tcoder::text::ExitQuestion, MsgIcon::Confirmation,
-                             MbYes | MbNo, tcoder::help::NoTopic) == MbYes)
+    if (services_.boxes.show(this, tcoder::text::ExitQuestion, MsgIcon::Confirmation, MbYes | MbNo,
+                             tcoder::help::NoTopic) == MbYes)
         close();
 }
 

@@ -1,11 +1,11 @@
 // The main window: the current transition table with its counts, and every command.
 #pragma once
 
-#include <QDialog>
+#include "Form.h"
+#include "Services.h"
+
 #include <QStringList>
 #include <memory>
-
-#include "Services.h"
 
 namespace tcoder {
 class ResultPresenter;
@@ -16,7 +16,7 @@ class TMain_form;
 class QMenu;
 class TIn_form;
 
-class TMain_form : public QDialog {
+class TMain_form : public Form {
     Q_OBJECT
 
 public:
@@ -48,8 +48,6 @@ public slots:
     void MIContensClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -32,14 +32,15 @@ QFont bold(QFont f, int pixels = 0) {
 } // namespace
 
 TOut_form::TOut_form(Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowContextHelpButtonHint),
+    : Form(parent,
+           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+               Qt::WindowContextHelpButtonHint,
+           tcoder::help::ResultWindow),
       ui(std::make_unique<Ui::TOut_form>()), services_(services) {
     ui->setupUi(this);
+    finishForm();
     setFixedSize(217, 385);
-    setProperty("helpContext", tcoder::help::ResultWindow);
-    setProperty("helpPopup", true);
+    setFirstFocus(ui->BBClose);
 
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);

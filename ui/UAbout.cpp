@@ -9,12 +9,12 @@
 #include <QScreen>
 
 TF_Creators::TF_Creators(Services&, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : Form(parent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+           tcoder::help::AuthorsWindow),
       ui(std::make_unique<Ui::TF_Creators>()) {
     ui->setupUi(this);
+    finishForm();
     setFixedSize(298, 247);
-    setProperty("helpContext", tcoder::help::AuthorsWindow);
 
     setPicture(ui->Image1, QStringLiteral(":/pictures/about-bg.svg"));
     setPicture(ui->ImgAuthor1, QStringLiteral(":/pictures/author1.svg"));
@@ -39,7 +39,7 @@ void TF_Creators::showEvent(QShowEvent* event) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    QDialog::showEvent(event);
+    Form::showEvent(event);
 }
 
 bool TF_Creators::eventFilter(QObject* watched, QEvent* event) {
@@ -51,5 +51,5 @@ bool TF_Creators::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }

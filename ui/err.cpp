@@ -9,12 +9,13 @@
 #include <QDir>
 
 TError_form::TError_form(Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : Form(parent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+           tcoder::help::EncodingErrorWindow),
       ui(std::make_unique<Ui::TError_form>()), services_(services) {
     ui->setupUi(this);
+    finishForm();
     setFixedSize(341, 148);
-    setProperty("helpContext", tcoder::help::EncodingErrorWindow);
+    setFirstFocus(ui->BBOkey);
 
     // The system's active-border grey.
     QPalette p = palette();

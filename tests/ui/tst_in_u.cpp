@@ -156,14 +156,14 @@ void TstInU::spinEditTyping() {
 
     open({});
     SpinEdit* e = spin(spinNo);
-    e->SetValue(start);
+    e->writeValue(start);
     if (!typed.isNull())
         type(spinNo, typed);
     e->setFocus();
     if (arrow)
         QTest::keyClick(e, arrow > 0 ? Qt::Key_Up : Qt::Key_Down);
     QCOMPARE(e->text(), text);
-    QCOMPARE(e->Value(), value);
+    QCOMPARE(e->readValue(), value);
 
     named<QWidget>(editor.get(), "OK")->setFocus();
     QVERIFY(!e->hasFocus());
@@ -173,21 +173,21 @@ void TstInU::spinEditTyping() {
 void TstInU::spinEditAnnouncesEveryTextChange() {
     SpinEdit e;
     e.setRange(1, 32);
-    e.SetValue(3);
+    e.writeValue(3);
     QSignalSpy spy(&e, &SpinEdit::changed);
 
-    e.SetValue(3); // same text: nothing to announce
+    e.writeValue(3); // same text: nothing to announce
     QCOMPARE(spy.count(), 0);
-    e.SetValue(4);
+    e.writeValue(4);
     QCOMPARE(spy.count(), 1);
-    e.SetValue(99); // moved into the bounds
+    e.writeValue(99); // moved into the bounds
     QCOMPARE(e.text(), QStringLiteral("32"));
     QCOMPARE(spy.count(), 2);
 
     e.selectAll();
     QTest::keyClicks(&e, "05"); // two typed changes; the value is 5 either way
     QCOMPARE(spy.count(), 4);
-    e.SetValue(5); // only the text changes
+    e.writeValue(5); // only the text changes
     QCOMPARE(e.text(), QStringLiteral("5"));
     QCOMPARE(spy.count(), 5);
 }
