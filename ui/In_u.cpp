@@ -61,10 +61,7 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
         p.setColor(QPalette::Text, Qt::white);
         w->setPalette(p);
     }
-    ui->SGData->setColumnWidth(0, 60);
-    ui->SGData->setColumnWidth(1, 78);
-    ui->SGData->setColumnWidth(2, 73);
-    ui->SGData->setColumnWidth(3, 39);
+    ui->SGData->setColumnWidths({60, 78, 73, 39});
 
     look::style(ui->BBClAll, look::font(look::Face::Sans, 11, false, true), Qt::red);
     ui->BBClAll->setIcon(glyph(QStringLiteral("clear")));
