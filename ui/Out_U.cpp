@@ -93,10 +93,10 @@ TOut_form::TOut_form(Services& services, QWidget* parent)
 TOut_form::~TOut_form() = default;
 
 void TOut_form::showCodes(const QStringList& lines, const QString& qualityText) {
-    ui->Memo1->clear();
-    for (const QString& line : lines)
-        ui->Memo1->appendPlainText(line);
+    // The list opens at state 1, the figure at its first digit.
+    ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     ui->K1->setText(qualityText);
+    ui->K1->home(false);
 }
 
 QStringList TOut_form::codeLines() const {
