@@ -2,7 +2,6 @@
 
 #include "HelpContexts.h"
 #include "Look.h"
-#include "Main.h"
 #include "Messages.h"
 #include "Picture.h"
 #include "ui_In_u.h"
@@ -14,8 +13,6 @@
 #include <climits>
 
 namespace {
-
-constexpr int SpinCeiling = 32;
 
 // The editor's own thresholds: unlike the engine's rule, every count above 16 gives 5.
 int32_t editorCodeLen(int32_t states) {
@@ -82,8 +79,6 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
         e->setDecimalSeparator(services_.decimalSeparator);
         e->writeValue(1);
     }
-    ui->SGData->setHeader({QStringLiteral("Строка"), QStringLiteral("Нач.сост"),
-                           QStringLiteral("Кон.сост"), QStringLiteral("Вес")});
     mpClrCells();
 
     connect(this, &Form::opening, this, &TIn_form::FormActivate);
@@ -181,19 +176,22 @@ void TIn_form::updateAdd() {
     ui->BBAdd->setEnabled(services_.store.EdCount < tcoder::MaxRows);
 }
 
+// No value above 32 can be entered, a weight's neither, whatever the spin edit's bounds.
+void TIn_form::capAt32(SpinEdit* edit) {
+    if (edit->readValue() > 32)
+        edit->writeValue(32);
+}
+
 void TIn_form::SpinEdit1Change() {
-    if (ui->SpinEdit1->readValue() > SpinCeiling)
-        ui->SpinEdit1->writeValue(SpinCeiling);
+    capAt32(ui->SpinEdit1);
 }
 
 void TIn_form::SpinEdit2Change() {
-    if (ui->SpinEdit2->readValue() > SpinCeiling)
-        ui->SpinEdit2->writeValue(SpinCeiling);
+    capAt32(ui->SpinEdit2);
 }
 
 void TIn_form::SpinEdit3Change() {
-    if (ui->SpinEdit3->readValue() > SpinCeiling)
-        ui->SpinEdit3->writeValue(SpinCeiling);
+    capAt32(ui->SpinEdit3);
 }
 
 void TIn_form::NextClick() {
@@ -249,12 +247,10 @@ void TIn_form::OKClick() {
     tcoder::Store& s = services_.store;
     const int32_t rows = std::clamp(s.EdCount, 0, tcoder::MaxRows);
     int32_t states = INT32_MIN;
-    QStringList lines;
     for (int32_t r = 1; r <= rows; ++r) {
         const tcoder::TTransition& t = s.WorkTable[r];
         s.Table[r] = t;
         states = std::max({states, t.FromState, t.ToState});
-        lines << QStringLiteral("%1      %2      %3").arg(t.FromState).arg(t.ToState).arg(t.Weight);
     }
     s.RowCount = rows;
     s.StateCount = states;
@@ -263,9 +259,7 @@ void TIn_form::OKClick() {
         s.StateCount = 0;
         s.CodeLen = 0;
     }
-    if (main_)
-        main_->showTable(s.StateCount, s.RowCount, s.CodeLen, lines);
-    accept();
+    accept(); // the main window shows the table it gets back
 }
 
 void TIn_form::CancelClick() {

@@ -9,7 +9,7 @@
 namespace Ui {
 class TIn_form;
 }
-class TMain_form;
+class SpinEdit;
 
 class TIn_form : public Form {
     Q_OBJECT
@@ -17,9 +17,6 @@ class TIn_form : public Form {
 public:
     explicit TIn_form(Services& services, QWidget* parent = nullptr);
     ~TIn_form() override;
-
-    // The window whose fields and list OK refreshes.
-    void setMainForm(TMain_form* main) { main_ = main; }
 
     // False while the grid is being refilled; row changes then store nothing.
     bool GridReady = false;
@@ -43,9 +40,9 @@ public slots:
 
 private:
     void loadRow(); // steps that follow a row change whether or not anything was stored
+    static void capAt32(SpinEdit* edit);
     void updateAdd();
 
     Services& services_;
     std::unique_ptr<Ui::TIn_form> ui;
-    TMain_form* main_ = nullptr;
 };

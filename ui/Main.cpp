@@ -1,7 +1,6 @@
 #include "Main.h"
 
 #include "HelpContexts.h"
-#include "In_u.h"
 #include "Look.h"
 #include "Math_1.h"
 #include "Messages.h"
@@ -81,10 +80,10 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
 
 TMain_form::~TMain_form() = default;
 
-void TMain_form::setEditor(TIn_form* editor) {
+void TMain_form::setEditor(QDialog* editor) {
     editor_ = editor;
     if (editor_)
-        editor_->setMainForm(this);
+        connect(editor_, &QDialog::accepted, this, &TMain_form::mpShowEdited);
 }
 
 void TMain_form::setPresenter(tcoder::ResultPresenter* presenter) {
@@ -123,26 +122,28 @@ void TMain_form::mpChkEnbl() {
     ui->BBCalculate->setEnabled(any);
 }
 
-void TMain_form::mpShowRes() {
+void TMain_form::mpShowTable(const QString& gap) {
     const tcoder::Store& s = services_.store;
     QStringList lines;
-    for (int32_t i = 1; i <= std::min(s.RowCount, tcoder::MaxRows); ++i) {
+    for (int32_t i = 1; i <= std::clamp(s.RowCount, 0, tcoder::MaxRows); ++i) {
         const tcoder::TTransition& r = s.Table[i];
-        lines << QStringLiteral("%1  %2  %3").arg(r.FromState).arg(r.ToState).arg(r.Weight);
+        lines << QString::number(r.FromState) + gap + QString::number(r.ToState) + gap +
+                     QString::number(r.Weight);
     }
     ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     ui->Edit2->setText(QString::number(s.RowCount));
     ui->Edit1->setText(QString::number(s.StateCount));
     ui->Edit3->setText(QString::number(s.CodeLen));
+}
+
+void TMain_form::mpShowRes() {
+    mpShowTable(QStringLiteral("  "));
     mpChkEnbl();
 }
 
-void TMain_form::showTable(int32_t stateCount, int32_t rowCount, int32_t codeLen,
-                           const QStringList& lines) {
-    ui->Edit1->setText(QString::number(stateCount));
-    ui->Edit3->setText(QString::number(codeLen));
-    ui->Edit2->setText(QString::number(rowCount));
-    ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+// After the editor's OK: the table as it came back, six spaces apart.
+void TMain_form::mpShowEdited() {
+    mpShowTable(QStringLiteral("      "));
 }
 
 void TMain_form::Importexport1Click() {
