@@ -1,13 +1,8 @@
 #include "In_u.h"
 
 #include "HelpContexts.h"
-#include "Look.h"
 #include "Messages.h"
-#include "Picture.h"
 #include "ui_In_u.h"
-
-#include <QKeyEvent>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <climits>
@@ -37,48 +32,14 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
       services_(services), ui(std::make_unique<Ui::TIn_form>()) {
     ui->setupUi(this);
     finishForm();
-    setFixedSize(380, 307);
     ui->bbHelp->setProperty("helpContext", tcoder::help::TableEditor);
     // The form compiler drops the CR of these two hints.
     ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));
     ui->Next->setToolTip(QStringLiteral("Перейти к следующей строке  \r\nтаблицы переходов"));
 
-    setFont(look::font(look::Face::Sans, 11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(128, 0, 128));
-    setPalette(pal);
-    setPicture(ui->Image1, QStringLiteral(":/pictures/editor-back.svg"));
-    for (QLabel* l : {ui->Label7, ui->Label10, ui->Label6, ui->Label9})
-        look::textColour(l, Qt::white);
-    look::textColour(ui->Label8, Qt::black);
-
-    for (QWidget* w : {static_cast<QWidget*>(ui->EdSTR), static_cast<QWidget*>(ui->SGData)}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, QColor(128, 0, 128));
-        p.setColor(QPalette::Text, Qt::white);
-        w->setPalette(p);
-    }
     ui->SGData->setColumnWidths({60, 78, 73, 39});
-
-    look::style(ui->BBClAll, look::font(look::Face::Sans, 11, false, true), Qt::red);
-    ui->BBClAll->setIcon(glyph(QStringLiteral("clear")));
-    ui->BBClAll->setIconSize(QSize(24, 24));
-    const std::pair<QPushButton*, const char*> glyphs[] = {
-        {ui->Prev, "prev"}, {ui->Next, "next"},   {ui->BBAdd, "add"},     {ui->BBDel, "delete"},
-        {ui->OK, "ok"},     {ui->bbHelp, "help"}, {ui->Cancel, "cancel"},
-    };
-    for (const auto& [button, name] : glyphs) {
-        button->setIcon(glyph(QString::fromLatin1(name)));
-        button->setIconSize(QSize(14, 14));
-    }
-
-    ui->SpinEdit1->setRange(1, 32);
-    ui->SpinEdit2->setRange(1, 32);
-    ui->SpinEdit3->setRange(1, 999999);
-    for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3}) {
+    for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3})
         e->setDecimalSeparator(services_.decimalSeparator);
-        e->writeValue(1);
-    }
     mpClrCells();
 
     connect(this, &Form::opening, this, &TIn_form::FormActivate);

@@ -1,7 +1,6 @@
 #include "Look.h"
 
 #include <QDebug>
-#include <QPalette>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -67,19 +66,6 @@ void applyFaces(QWidget* window) {
         if (name.isValid())
             w->setFont(font(name.toString()));
     }
-}
-
-void textColour(QWidget* w, const QColor& text) {
-    QPalette p = w->palette();
-    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        p.setColor(QPalette::Active, role, text), p.setColor(QPalette::Inactive, role, text);
-    w->setPalette(p);
-}
-
-void style(QWidget* w, const QFont& f, const QColor& text) {
-    w->setFont(f);
-    if (text.isValid())
-        textColour(w, text);
 }
 
 } // namespace look

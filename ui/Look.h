@@ -7,7 +7,6 @@
 // neither pixel sizes nor fallback faces, so the names are turned into fonts here.
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -23,7 +22,5 @@ QFont font(Face face, int pixelSize, bool bold = false, bool underline = false);
 QFont font(const QString& faceName);
 // Gives the window, and every control in it that names a face, the font of that face.
 void applyFaces(QWidget* window);
-void style(QWidget* w, const QFont& font, const QColor& text = QColor());
-void textColour(QWidget* w, const QColor& text);
 
 } // namespace look

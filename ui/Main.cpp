@@ -1,20 +1,16 @@
 #include "Main.h"
 
 #include "HelpContexts.h"
-#include "Look.h"
 #include "Math_1.h"
 #include "Messages.h"
-#include "Picture.h"
 #include "TableFile.h"
 #include "ui_Main.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QShowEvent>
 
 TMain_form::TMain_form(Services& services, QWidget* parent)
     : Form(parent,
@@ -26,28 +22,6 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     layout()->setMenuBar(ui->MainMenu1);
     ui->Importexport1->menuAction()->setStatusTip(QStringLiteral("Работа с файлами"));
 
-    setFont(look::font(look::Face::Sans, 11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(240, 251, 255));
-    ui->clientArea->setAutoFillBackground(true);
-    ui->clientArea->setPalette(pal);
-    setPicture(ui->ImgFon, QStringLiteral(":/pictures/main-back.svg"));
-    ui->ImgFon->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    const QFont narrowBold = look::font(look::Face::Narrow, 11, true);
-    for (QLabel* l : {ui->Label3, ui->Label4, ui->Label5})
-        look::style(l, narrowBold);
-    look::textColour(ui->Label1, Qt::red);
-    for (QLabel* l : {ui->Label1, ui->Label3, ui->Label4, ui->Label5})
-        l->setAttribute(Qt::WA_TranslucentBackground);
-
-    look::style(ui->BBInpDta, look::font(look::Face::Sans, 11, true), QColor(0, 0, 128));
-    look::style(ui->BBCalculate, look::font(look::Face::Sans, 11, true), Qt::red);
-    ui->BBInpDta->setIcon(glyph(QStringLiteral("input")));
-    ui->BBCalculate->setIcon(glyph(QStringLiteral("calculate")));
-    for (QPushButton* b : {ui->BBInpDta, ui->BBCalculate})
-        b->setIconSize(QSize(20, 16)); // the glyphs carry their own gap to the caption
-
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Load1 = PopupMenu1->addAction(QStringLiteral("Чтение из файла ..."));
@@ -57,7 +31,6 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     N1 = PopupMenu1->addAction(QStringLiteral("Изменить данные"));
     N1->setObjectName(QStringLiteral("N1"));
 
-    ui->Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->Memo1->viewport()->installEventFilter(this);
     connect(ui->ImgFon, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupAt(ui->ImgFon, pos); });

@@ -1,7 +1,6 @@
 #include "UAbout.h"
 
 #include "HelpContexts.h"
-#include "Picture.h"
 #include "ui_UAbout.h"
 
 #include <QGuiApplication>
@@ -14,15 +13,6 @@ TF_Creators::TF_Creators(Services&, QWidget* parent)
       ui(std::make_unique<Ui::TF_Creators>()) {
     ui->setupUi(this);
     finishForm();
-    setFixedSize(298, 247);
-
-    setPicture(ui->Image1, QStringLiteral(":/pictures/about-bg.svg"));
-    setPicture(ui->ImgAuthor1, QStringLiteral(":/pictures/author1.svg"));
-    setPicture(ui->ImgAuthor2, QStringLiteral(":/pictures/author2.svg"));
-    setPicture(ui->Image3, QStringLiteral(":/pictures/plaque1.svg"));
-    setPicture(ui->Image4, QStringLiteral(":/pictures/plaque2.svg"));
-    setPicture(ui->Image2, QStringLiteral(":/pictures/bravo.svg"));
-    ui->Image2->setAttribute(Qt::WA_TranslucentBackground);
     ui->Image2->installEventFilter(this);
 }
 

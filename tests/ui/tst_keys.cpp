@@ -1,15 +1,9 @@
 // The keyboard in every window, driven with real key presses: Enter presses the focused
 // button, or the window's default button when the focus is on no button; Esc closes no
 // window; where a window opens with the focus; the spin edits' steps.
-#include "In_u.h"
-#include "Intro.h"
-#include "Main.h"
+#include "AllWindows.h"
 #include "ModalAnswerer.h"
-#include "Out_U.h"
-#include "Recorders.h"
 #include "SpinEdit.h"
-#include "UAbout.h"
-#include "err.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,50 +14,6 @@
 #include <map>
 
 namespace {
-
-// Every window as start-up creates it, on recording services; the main window holds a
-// three-row table, the editor is open on it at its middle row.
-struct AllWindows {
-    TestServices ts;
-    RecordingPresenter presenter;
-    TForm2 start{ts.services};
-    TMain_form main{ts.services};
-    TIn_form editor{ts.services};
-    TError_form error{ts.services};
-    TOut_form out{ts.services};
-    TF_Creators authors{ts.services};
-
-    AllWindows() {
-        setTable(ts.store, {{1, 2, 5}, {2, 3, 3}, {3, 1, 1}});
-        ts.store.StateCount = 3;
-        ts.store.CodeLen = 2;
-        main.setPresenter(&presenter);
-        main.mpShowRes();
-    }
-
-    QDialog* byName(const QString& name) {
-        for (QDialog* w : {static_cast<QDialog*>(&start), static_cast<QDialog*>(&main),
-                           static_cast<QDialog*>(&editor), static_cast<QDialog*>(&error),
-                           static_cast<QDialog*>(&out), static_cast<QDialog*>(&authors)})
-            if (w->objectName() == name)
-                return w;
-        return nullptr;
-    }
-
-    // Shows the window as its opener would and waits until it takes keys.
-    bool open(QDialog* w) {
-        if (w == &editor)
-            ts.store.WorkTable = ts.store.Table;
-        w->show();
-        w->activateWindow();
-        // Keys go to the focus widget of the application's active window.
-        if (!waitActive(w) || !waitUntil([w] { return w->isActiveWindow(); }))
-            return false;
-        if (w == &editor) // the middle row, so that both Prev and Next are enabled
-            editor.findChild<QPushButton*>(QStringLiteral("Prev"))->click();
-        return true;
-    }
-};
 
 // Counts the clicks of every button of the window.
 struct ClickCounter {
@@ -148,6 +98,8 @@ void TstKeys::enterPresses() {
     AllWindows all;
     QDialog* w = all.byName(window);
     QVERIFY(all.open(w));
+    if (w == &all.editor) // the middle row, so that both Prev and Next are enabled
+        all.editor.findChild<QPushButton*>(QStringLiteral("Prev"))->click();
     QWidget* target = w->findChild<QWidget*>(focus);
     QVERIFY(target && target->isEnabled());
     target->setFocus();
