@@ -5,6 +5,7 @@ tcoder_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev libqt6svg6
   qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation fonts-dejavu-core
+  fonts-roboto-unhinted
   xvfb xauth
   xdotool x11-utils openbox imagemagick
 )
