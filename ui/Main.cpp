@@ -56,7 +56,7 @@ TMain_form::~TMain_form() = default;
 void TMain_form::setEditor(QDialog* editor) {
     editor_ = editor;
     if (editor_)
-        connect(editor_, &QDialog::accepted, this, &TMain_form::mpShowEdited);
+        connect(editor_, &QDialog::accepted, this, &TMain_form::mpShowEdited, Qt::UniqueConnection);
 }
 
 void TMain_form::setPresenter(tcoder::ResultPresenter* presenter) {

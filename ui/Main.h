@@ -4,7 +4,6 @@
 #include "Form.h"
 #include "Services.h"
 
-#include <QStringList>
 #include <memory>
 
 namespace tcoder {
