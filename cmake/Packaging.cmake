@@ -22,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the library scan cannot see them: the X11/Wayland platform
 # plugins, the picture plugins, the toolkit's Russian texts and the fonts the windows use.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, fonts-dejavu-core, fonts-liberation")
+    "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, fonts-dejavu-core,\
+ fonts-liberation, fonts-roboto-unhinted")
 # The settings file goes to /etc/xdg whatever the prefix, so the package is staged with
 # DESTDIR and installs below /usr.
 set(CPACK_SET_DESTDIR ON)

@@ -4,9 +4,9 @@
 # Building and running the programs (tcoder, tcoder-cli).
 tcoder_run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libqt6svg6
   qt6-qpa-plugins qt6-translations-l10n
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core fonts-roboto-unhinted
   nlohmann-json3-dev
 )
 

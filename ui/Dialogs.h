@@ -1,6 +1,8 @@
 // Message boxes and file choosers as interfaces, so that windows can be driven by tests.
 #pragma once
 
+#include "MessageSink.h"
+
 #include <QString>
 #include <optional>
 
@@ -37,8 +39,6 @@ public:
 };
 
 // ---- Qt implementations used by the program ----
-
-#include "MessageSink.h"
 
 class HelpRequests;
 

@@ -1,28 +1,103 @@
 #include "Grid.h"
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
 
-void GridSelectionModel::setCurrentIndex(const QModelIndex& index,
-                                         QItemSelectionModel::SelectionFlags command) {
-    if (index.isValid())
-        emit rowChanging(index.row() + 1);
-    QItemSelectionModel::setCurrentIndex(index, command);
-}
+#include <array>
+#include <vector>
+
+// The cells as text. A change of many cells is told to the view once (see Grid::setCell).
+class GridCells : public QAbstractTableModel {
+public:
+    static constexpr int Columns = 4;
+    using Row = std::array<QString, Columns>;
+
+    explicit GridCells(QObject* parent) : QAbstractTableModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : Columns;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return rows_[size_t(index.row())][size_t(index.column())];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < captions_.size())
+            return captions_[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    void resize(int rows) {
+        const int old = int(rows_.size());
+        if (rows > old) {
+            beginInsertRows({}, old, rows - 1);
+            rows_.resize(size_t(rows));
+            endInsertRows();
+        } else if (rows < old) {
+            beginRemoveRows({}, rows, old - 1);
+            rows_.resize(size_t(rows));
+            endRemoveRows();
+        }
+    }
+    const QString& text(int row, int column) const { return rows_[size_t(row)][size_t(column)]; }
+    // Only the text; the caller tells the view.
+    bool setText(int row, int column, const QString& text) {
+        QString& cell = rows_[size_t(row)][size_t(column)];
+        if (cell == text)
+            return false;
+        cell = text;
+        return true;
+    }
+    void changed(int firstRow, int lastRow) {
+        emit dataChanged(index(firstRow, 0), index(lastRow, Columns - 1), {Qt::DisplayRole});
+    }
+    void setCaptions(const QStringList& captions) {
+        captions_ = captions;
+        emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);
+    }
+
+private:
+    std::vector<Row> rows_;
+    QStringList captions_;
+};
+
+// Raises rowChanging before every move of the current row, also onto the current row.
+class GridSelection : public QItemSelectionModel {
+public:
+    GridSelection(QAbstractItemModel* model, Grid* grid)
+        : QItemSelectionModel(model, grid), grid_(grid) {}
+
+    void setCurrentIndex(const QModelIndex& index,
+                         QItemSelectionModel::SelectionFlags command) override {
+        if (index.isValid())
+            emit grid_->rowChanging(index.row() + 1);
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+
+private:
+    Grid* grid_;
+};
 
 Grid::Grid(QWidget* parent)
-    : QTableView(parent), model_(new QStandardItemModel(0, 4, this)),
-      selection_(new GridSelectionModel(model_, this)) {
-    setModel(model_);
+    : QTableView(parent), cells_(new GridCells(this)), selection_(new GridSelection(cells_, this)) {
+    setModel(cells_);
     // setModel() made a selection model of its own; ours replaces it.
     QItemSelectionModel* replaced = selectionModel();
     setSelectionModel(selection_);
-    if (replaced && replaced != selection_)
-        replaced->deleteLater();
-    connect(selection_, &GridSelectionModel::rowChanging, this, &Grid::rowChanging);
+    if (replaced != selection_)
+        delete replaced;
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
@@ -38,29 +113,35 @@ Grid::Grid(QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+int Grid::RowCount() const {
+    return cells_->rowCount() + 1;
+}
+
 void Grid::setRowCount(int rows) {
-    model_->setRowCount(std::max(rows, 1) - 1);
+    cells_->resize(std::max(rows, 1) - 1);
 }
 
 QString Grid::cell(int row, int column) const {
-    const QStandardItem* item = model_->item(row - 1, column);
-    return item ? item->text() : QString();
+    if (row < 1 || row > cells_->rowCount() || column < 0 || column >= GridCells::Columns)
+        return {};
+    return cells_->text(row - 1, column);
 }
 
 void Grid::setCell(int row, int column, const QString& text) {
-    if (row < 1 || row > model_->rowCount() || column < 0 || column >= model_->columnCount())
+    if (row < 1 || row > cells_->rowCount() || column < 0 || column >= GridCells::Columns)
         return;
-    QStandardItem* item = model_->item(row - 1, column);
-    if (!item) {
-        item = new QStandardItem;
-        item->setEditable(false);
-        model_->setItem(row - 1, column, item);
-    }
-    item->setText(text);
+    if (cells_->setText(row - 1, column, text))
+        cells_->changed(row - 1, row - 1);
 }
 
 void Grid::setHeader(const QStringList& captions) {
-    model_->setHorizontalHeaderLabels(captions);
+    cells_->setCaptions(captions);
+}
+
+void Grid::setColumnWidths(std::initializer_list<int> widths) {
+    int column = 0;
+    for (int w : widths)
+        setColumnWidth(column++, w);
 }
 
 int Grid::currentRow() const {
@@ -69,10 +150,41 @@ int Grid::currentRow() const {
 }
 
 void Grid::setCurrentRow(int row) {
-    if (row < 1 || row > model_->rowCount())
+    if (row < 1 || row > cells_->rowCount())
         return;
     const int column = std::max(selection_->currentIndex().column(), 0);
-    selection_->setCurrentIndex(model_->index(row - 1, column),
+    selection_->setCurrentIndex(cells_->index(row - 1, column),
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(model_->index(row - 1, 0));
+    scrollTo(cells_->index(row - 1, 0));
+}
+
+QItemSelectionModel::SelectionFlags Grid::selectionCommand(const QModelIndex& index,
+                                                           const QEvent* event) const {
+    // The current row stays selected: a click beside the rows selects nothing else, and
+    // Ctrl does not take the row out of the selection.
+    (void)event;
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+// At the end of its range the view would push the last row to the bottom edge and cut the
+// top row under the header; the rows keep to whole-row places instead, with the space left
+// over below the last row.
+void Grid::alignTopRow() {
+    const int top = verticalHeader()->sectionPosition(verticalScrollBar()->value());
+    if (top >= 0 && verticalHeader()->offset() != top) {
+        verticalHeader()->setOffset(top);
+        viewport()->update();
+    }
+}
+
+void Grid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    alignTopRow();
+}
+
+void Grid::updateGeometries() {
+    QTableView::updateGeometries();
+    alignTopRow();
 }

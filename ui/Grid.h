@@ -3,25 +3,14 @@
 //
 // rowChanging(target) is raised before the current row moves, with the row it moves to, and
 // also when the current row is clicked again; Qt's own current-change signals come after the
-// move and stay silent for the current row.
+// move and stay silent for the current row. The current row is always the one selected, and
+// rows scroll whole: the top visible row is never cut by the header.
 #pragma once
 
-#include <QItemSelectionModel>
-#include <QStandardItemModel>
 #include <QTableView>
 
-class GridSelectionModel : public QItemSelectionModel {
-    Q_OBJECT
-
-public:
-    using QItemSelectionModel::QItemSelectionModel;
-    void setCurrentIndex(const QModelIndex& index,
-                         QItemSelectionModel::SelectionFlags command) override;
-
-signals:
-    // Grid row numbers: 1 is the first row below the header.
-    void rowChanging(int targetRow);
-};
+class GridCells;
+class GridSelection;
 
 class Grid : public QTableView {
     Q_OBJECT
@@ -30,23 +19,31 @@ public:
     explicit Grid(QWidget* parent = nullptr);
 
     // Rows including the header row, as a classic string grid counts them (at least 1).
-    int RowCount() const { return model_->rowCount() + 1; }
+    int RowCount() const;
     void setRowCount(int rows);
     // Grid row numbers 1.., columns 0..3.
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     void setHeader(const QStringList& captions);
+    void setColumnWidths(std::initializer_list<int> widths);
     // The current grid row (1..), 0 when there is none.
     int currentRow() const;
-    // Moves the current row there through the selection model (rowChanging comes first).
+    // Moves the current row there (rowChanging comes first) and scrolls it into view.
     void setCurrentRow(int row);
-
-    GridSelectionModel* gridSelection() const { return selection_; }
 
 signals:
     void rowChanging(int targetRow);
 
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+
 private:
-    QStandardItemModel* model_;
-    GridSelectionModel* selection_;
+    // Puts the row the scroll bar names at the top, whole.
+    void alignTopRow();
+
+    GridCells* cells_;
+    GridSelection* selection_;
 };

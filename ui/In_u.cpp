@@ -1,21 +1,13 @@
 #include "In_u.h"
 
 #include "HelpContexts.h"
-#include "Look.h"
-#include "Main.h"
 #include "Messages.h"
-#include "Picture.h"
 #include "ui_In_u.h"
-
-#include <QKeyEvent>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-constexpr int SpinCeiling = 32;
 
 // The editor's own thresholds: unlike the engine's rule, every count above 16 gives 5.
 int32_t editorCodeLen(int32_t states) {
@@ -33,63 +25,24 @@ int32_t editorCodeLen(int32_t states) {
 } // namespace
 
 TIn_form::TIn_form(Services& services, QWidget* parent)
-    : QDialog(parent), services_(services), ui(std::make_unique<Ui::TIn_form>()) {
-    // Before the form is built: changing the flags later re-creates the window.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
+    : Form(parent,
+           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+               Qt::WindowContextHelpButtonHint,
+           tcoder::help::TableEditor),
+      services_(services), ui(std::make_unique<Ui::TIn_form>()) {
     ui->setupUi(this);
-    setFixedSize(380, 307);
-    setProperty("helpContext", tcoder::help::TableEditor);
-    setProperty("helpPopup", true);
+    finishForm();
     ui->bbHelp->setProperty("helpContext", tcoder::help::TableEditor);
     // The form compiler drops the CR of these two hints.
     ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));
     ui->Next->setToolTip(QStringLiteral("Перейти к следующей строке  \r\nтаблицы переходов"));
 
-    setFont(look::font(look::Face::Sans, 11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(128, 0, 128));
-    setPalette(pal);
-    setPicture(ui->Image1, QStringLiteral(":/pictures/editor-back.svg"));
-    for (QLabel* l : {ui->Label7, ui->Label10, ui->Label6, ui->Label9})
-        look::textColour(l, Qt::white);
-    look::textColour(ui->Label8, Qt::black);
-
-    for (QWidget* w : {static_cast<QWidget*>(ui->EdSTR), static_cast<QWidget*>(ui->SGData)}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, QColor(128, 0, 128));
-        p.setColor(QPalette::Text, Qt::white);
-        w->setPalette(p);
-    }
-    ui->SGData->setColumnWidth(0, 60);
-    ui->SGData->setColumnWidth(1, 78);
-    ui->SGData->setColumnWidth(2, 73);
-    ui->SGData->setColumnWidth(3, 39);
-
-    look::style(ui->BBClAll, look::font(look::Face::Sans, 11, false, true), Qt::red);
-    ui->BBClAll->setIcon(glyph(QStringLiteral("clear")));
-    ui->BBClAll->setIconSize(QSize(24, 24));
-    const std::pair<QPushButton*, const char*> glyphs[] = {
-        {ui->Prev, "prev"}, {ui->Next, "next"},   {ui->BBAdd, "add"},     {ui->BBDel, "delete"},
-        {ui->OK, "ok"},     {ui->bbHelp, "help"}, {ui->Cancel, "cancel"},
-    };
-    for (const auto& [button, name] : glyphs) {
-        button->setIcon(glyph(QString::fromLatin1(name)));
-        button->setIconSize(QSize(14, 14));
-    }
-
-    ui->SpinEdit1->setRange(1, 32);
-    ui->SpinEdit2->setRange(1, 32);
-    ui->SpinEdit3->setRange(1, 999999);
-    for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3}) {
+    ui->SGData->setColumnWidths({60, 78, 73, 39});
+    for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3})
         e->setDecimalSeparator(services_.decimalSeparator);
-        e->SetValue(1);
-    }
-    ui->SGData->setHeader({QStringLiteral("Строка"), QStringLiteral("Нач.сост"),
-                           QStringLiteral("Кон.сост"), QStringLiteral("Вес")});
     mpClrCells();
 
+    connect(this, &Form::opening, this, &TIn_form::FormActivate);
     connect(ui->SGData, &Grid::rowChanging, this, &TIn_form::SGDataSelectCell);
     connect(ui->SpinEdit1, &SpinEdit::changed, this, &TIn_form::SpinEdit1Change);
     connect(ui->SpinEdit2, &SpinEdit::changed, this, &TIn_form::SpinEdit2Change);
@@ -106,21 +59,6 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
 }
 
 TIn_form::~TIn_form() = default;
-
-void TIn_form::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormActivate();
-}
-
-void TIn_form::keyPressEvent(QKeyEvent* event) {
-    // No button of the editor answers to Esc, so it closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TIn_form::FormActivate() {
     tcoder::Store& s = services_.store;
@@ -172,9 +110,9 @@ void TIn_form::SGDataSelectCell(int targetRow) {
     tcoder::Store& s = services_.store;
     if (GridReady && s.CurRow >= 1 && s.CurRow <= tcoder::MaxRows) {
         tcoder::TTransition& t = s.WorkTable[s.CurRow];
-        t.FromState = ui->SpinEdit1->Value();
-        t.ToState = ui->SpinEdit2->Value();
-        t.Weight = ui->SpinEdit3->Value();
+        t.FromState = ui->SpinEdit1->readValue();
+        t.ToState = ui->SpinEdit2->readValue();
+        t.Weight = ui->SpinEdit3->readValue();
         mpRfrshLine(s.CurRow);
     }
     if (GridReady)
@@ -186,9 +124,9 @@ void TIn_form::loadRow() {
     tcoder::Store& s = services_.store;
     if (s.CurRow >= 1 && s.CurRow <= tcoder::MaxRows) {
         const tcoder::TTransition t = s.WorkTable[s.CurRow];
-        ui->SpinEdit1->SetValue(t.FromState);
-        ui->SpinEdit2->SetValue(t.ToState);
-        ui->SpinEdit3->SetValue(t.Weight);
+        ui->SpinEdit1->writeValue(t.FromState);
+        ui->SpinEdit2->writeValue(t.ToState);
+        ui->SpinEdit3->writeValue(t.Weight);
     }
     ui->Prev->setEnabled(s.CurRow > 1);
     ui->Next->setEnabled(s.CurRow < s.EdCount);
@@ -199,19 +137,22 @@ void TIn_form::updateAdd() {
     ui->BBAdd->setEnabled(services_.store.EdCount < tcoder::MaxRows);
 }
 
+// No value above 32 can be entered, a weight's neither, whatever the spin edit's bounds.
+void TIn_form::capAt32(SpinEdit* edit) {
+    if (edit->readValue() > 32)
+        edit->writeValue(32);
+}
+
 void TIn_form::SpinEdit1Change() {
-    if (ui->SpinEdit1->Value() > SpinCeiling)
-        ui->SpinEdit1->SetValue(SpinCeiling);
+    capAt32(ui->SpinEdit1);
 }
 
 void TIn_form::SpinEdit2Change() {
-    if (ui->SpinEdit2->Value() > SpinCeiling)
-        ui->SpinEdit2->SetValue(SpinCeiling);
+    capAt32(ui->SpinEdit2);
 }
 
 void TIn_form::SpinEdit3Change() {
-    if (ui->SpinEdit3->Value() > SpinCeiling)
-        ui->SpinEdit3->SetValue(SpinCeiling);
+    capAt32(ui->SpinEdit3);
 }
 
 void TIn_form::NextClick() {
@@ -229,8 +170,8 @@ void TIn_form::ADDClick() {
     if (s.EdCount >= tcoder::MaxRows)
         return; // the table is full; the button is disabled then
     s.EdCount = std::max(s.EdCount, 0) + 1;
-    s.WorkTable[s.EdCount] = {ui->SpinEdit1->Value(), ui->SpinEdit2->Value(),
-                              ui->SpinEdit3->Value()};
+    s.WorkTable[s.EdCount] = {ui->SpinEdit1->readValue(), ui->SpinEdit2->readValue(),
+                              ui->SpinEdit3->readValue()};
     s.CurRow = s.EdCount;
     mpRefreshStrGr();
     ui->BBDel->setEnabled(true);
@@ -251,8 +192,8 @@ void TIn_form::DelClick() {
 }
 
 void TIn_form::BBClAllClick() {
-    if (services_.boxes.show(this, tcoder::text::ClearAllWarning, MsgIcon::Warning,
-                             MbOk | MbCancel, tcoder::help::NoTopic) != MbOk)
+    if (services_.boxes.show(this, tcoder::text::ClearAllWarning, MsgIcon::Warning, MbOk | MbCancel,
+                             tcoder::help::NoTopic) != MbOk)
         return;
     tcoder::Store& s = services_.store;
     s.EdCount = 0;
@@ -267,12 +208,10 @@ void TIn_form::OKClick() {
     tcoder::Store& s = services_.store;
     const int32_t rows = std::clamp(s.EdCount, 0, tcoder::MaxRows);
     int32_t states = INT32_MIN;
-    QStringList lines;
     for (int32_t r = 1; r <= rows; ++r) {
         const tcoder::TTransition& t = s.WorkTable[r];
         s.Table[r] = t;
         states = std::max({states, t.FromState, t.ToState});
-        lines << QStringLiteral("%1      %2      %3").arg(t.FromState).arg(t.ToState).arg(t.Weight);
     }
     s.RowCount = rows;
     s.StateCount = states;
@@ -281,9 +220,7 @@ void TIn_form::OKClick() {
         s.StateCount = 0;
         s.CodeLen = 0;
     }
-    if (main_)
-        main_->showTable(s.StateCount, s.RowCount, s.CodeLen, lines);
-    accept();
+    accept(); // the main window shows the table it gets back
 }
 
 void TIn_form::CancelClick() {

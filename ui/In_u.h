@@ -1,25 +1,22 @@
 // The table editor: a grid of the rows of WorkTable and three spin edits for the current row.
 #pragma once
 
-#include <QDialog>
-#include <memory>
-
+#include "Form.h"
 #include "Services.h"
+
+#include <memory>
 
 namespace Ui {
 class TIn_form;
 }
-class TMain_form;
+class SpinEdit;
 
-class TIn_form : public QDialog {
+class TIn_form : public Form {
     Q_OBJECT
 
 public:
     explicit TIn_form(Services& services, QWidget* parent = nullptr);
     ~TIn_form() override;
-
-    // The window whose fields and list OK refreshes.
-    void setMainForm(TMain_form* main) { main_ = main; }
 
     // False while the grid is being refilled; row changes then store nothing.
     bool GridReady = false;
@@ -41,15 +38,11 @@ public slots:
     void OKClick();
     void CancelClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void loadRow(); // steps that follow a row change whether or not anything was stored
+    static void capAt32(SpinEdit* edit);
     void updateAdd();
 
     Services& services_;
     std::unique_ptr<Ui::TIn_form> ui;
-    TMain_form* main_ = nullptr;
 };

@@ -2,37 +2,15 @@
 
 #include "HelpContexts.h"
 #include "InstallDir.h"
-#include "Look.h"
-#include "Picture.h"
 #include "ui_Intro.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 TForm2::TForm2(Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(std::make_unique<Ui::TForm2>()), services_(services) {
+    : Form(parent, {}, tcoder::help::StartWindow), ui(std::make_unique<Ui::TForm2>()),
+      services_(services) {
     ui->setupUi(this);
-    setFixedSize(262, 170);
-    setProperty("helpContext", tcoder::help::StartWindow);
-
-    setPicture(ui->Image1, QStringLiteral(":/pictures/intro-bg.svg"));
-
-    using look::Face;
-    const QColor white(0xff, 0xff, 0xff), teal(0x00, 0x80, 0x80), aqua(0x00, 0xff, 0xff),
-        lime(0x00, 0xff, 0x00), red(0xff, 0x00, 0x00);
-    look::style(ui->Label1, look::font(Face::Sans, 19, true), white);
-    look::style(ui->Label2, look::font(Face::Sans, 16, true), white);
-    look::style(ui->Label3, look::font(Face::Sans, 16, true), white);
-    QFont black = look::font(Face::Sans, 16, true);
-    black.setWeight(QFont::Black);
-    look::style(ui->Label4, black, teal);
-    look::style(ui->Label5, look::font(Face::Sans, 12, true), aqua);
-    look::style(ui->Label6, look::font(Face::Sans, 12, true), aqua);
-    look::style(ui->LbOk, look::font(Face::Signs, 16, true, true), lime);
-    look::style(ui->Label7, look::font(Face::Signs, 16, true, true), red);
-    look::style(ui->LbCancel, look::font(Face::Sans, 16, true, true), red);
-
+    finishForm();
     // The six text labels take the size of their texts.
     for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         l->adjustSize();
@@ -75,14 +53,5 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event) {
-    // The labels are the only way on or out: Esc does not close the window.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return Form::eventFilter(watched, event);
 }

@@ -1,16 +1,16 @@
 // The start window: the course's title, the way into the program and the way out.
 #pragma once
 
+#include "Form.h"
 #include "Services.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui {
 class TForm2;
 }
 
-class TForm2 : public QDialog {
+class TForm2 : public Form {
     Q_OBJECT
 
 public:
@@ -26,7 +26,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

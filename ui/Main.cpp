@@ -1,55 +1,26 @@
 #include "Main.h"
 
 #include "HelpContexts.h"
-#include "In_u.h"
-#include "Look.h"
 #include "Math_1.h"
 #include "Messages.h"
-#include "Picture.h"
 #include "TableFile.h"
 #include "ui_Main.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QShowEvent>
-
 
 TMain_form::TMain_form(Services& services, QWidget* parent)
-    : QDialog(parent), services_(services), ui(std::make_unique<Ui::TMain_form>()) {
-    // Before the form is built: changing the flags later re-creates the window.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    : Form(parent,
+           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+           tcoder::help::MainWindow),
+      services_(services), ui(std::make_unique<Ui::TMain_form>()) {
     ui->setupUi(this);
-    setProperty("helpContext", tcoder::help::MainWindow);
+    finishForm();
     layout()->setMenuBar(ui->MainMenu1);
     ui->Importexport1->menuAction()->setStatusTip(QStringLiteral("Работа с файлами"));
-
-    setFont(look::font(look::Face::Sans, 11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(240, 251, 255));
-    ui->clientArea->setAutoFillBackground(true);
-    ui->clientArea->setPalette(pal);
-    setPicture(ui->ImgFon, QStringLiteral(":/pictures/main-back.svg"));
-    ui->ImgFon->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    const QFont narrowBold = look::font(look::Face::Narrow, 11, true);
-    for (QLabel* l : {ui->Label3, ui->Label4, ui->Label5})
-        look::style(l, narrowBold);
-    look::textColour(ui->Label1, Qt::red);
-    for (QLabel* l : {ui->Label1, ui->Label3, ui->Label4, ui->Label5})
-        l->setAttribute(Qt::WA_TranslucentBackground);
-
-    look::style(ui->BBInpDta, look::font(look::Face::Sans, 11, true), QColor(0, 0, 128));
-    look::style(ui->BBCalculate, look::font(look::Face::Sans, 11, true), Qt::red);
-    ui->BBInpDta->setIcon(glyph(QStringLiteral("input")));
-    ui->BBCalculate->setIcon(glyph(QStringLiteral("calculate")));
-    for (QPushButton* b : {ui->BBInpDta, ui->BBCalculate})
-        b->setIconSize(QSize(20, 16)); // the glyphs carry their own gap to the caption
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -60,13 +31,13 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     N1 = PopupMenu1->addAction(QStringLiteral("Изменить данные"));
     N1->setObjectName(QStringLiteral("N1"));
 
-    ui->Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->Memo1->viewport()->installEventFilter(this);
     connect(ui->ImgFon, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupAt(ui->ImgFon, pos); });
     connect(ui->Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupAt(ui->Memo1->viewport(), pos); });
 
+    connect(this, &Form::opening, this, &TMain_form::FormActivate);
     connect(ui->BBInpDta, &QPushButton::clicked, this, &TMain_form::Button1Click);
     connect(N1, &QAction::triggered, this, &TMain_form::Button1Click);
     connect(ui->BBCalculate, &QPushButton::clicked, this, &TMain_form::Button2Click);
@@ -82,10 +53,10 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
 
 TMain_form::~TMain_form() = default;
 
-void TMain_form::setEditor(TIn_form* editor) {
+void TMain_form::setEditor(QDialog* editor) {
     editor_ = editor;
     if (editor_)
-        editor_->setMainForm(this);
+        connect(editor_, &QDialog::accepted, this, &TMain_form::mpShowEdited, Qt::UniqueConnection);
 }
 
 void TMain_form::setPresenter(tcoder::ResultPresenter* presenter) {
@@ -96,27 +67,12 @@ void TMain_form::setAuthorsWindow(QDialog* authors) {
     authors_ = authors;
 }
 
-void TMain_form::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormActivate();
-}
-
-void TMain_form::keyPressEvent(QKeyEvent* event) {
-    // The window has no Cancel button: Esc must not close it (and so end the program).
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool TMain_form::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Memo1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         Button1Click();
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }
 
 void TMain_form::popupAt(QWidget* source, const QPoint& pos) {
@@ -139,26 +95,28 @@ void TMain_form::mpChkEnbl() {
     ui->BBCalculate->setEnabled(any);
 }
 
-void TMain_form::mpShowRes() {
+void TMain_form::mpShowTable(const QString& gap) {
     const tcoder::Store& s = services_.store;
     QStringList lines;
-    for (int32_t i = 1; i <= std::min(s.RowCount, tcoder::MaxRows); ++i) {
+    for (int32_t i = 1; i <= std::clamp(s.RowCount, 0, tcoder::MaxRows); ++i) {
         const tcoder::TTransition& r = s.Table[i];
-        lines << QStringLiteral("%1  %2  %3").arg(r.FromState).arg(r.ToState).arg(r.Weight);
+        lines << QString::number(r.FromState) + gap + QString::number(r.ToState) + gap +
+                     QString::number(r.Weight);
     }
     ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     ui->Edit2->setText(QString::number(s.RowCount));
     ui->Edit1->setText(QString::number(s.StateCount));
     ui->Edit3->setText(QString::number(s.CodeLen));
+}
+
+void TMain_form::mpShowRes() {
+    mpShowTable(QStringLiteral("  "));
     mpChkEnbl();
 }
 
-void TMain_form::showTable(int32_t stateCount, int32_t rowCount, int32_t codeLen,
-                           const QStringList& lines) {
-    ui->Edit1->setText(QString::number(stateCount));
-    ui->Edit3->setText(QString::number(codeLen));
-    ui->Edit2->setText(QString::number(rowCount));
-    ui->Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+// After the editor's OK: the table as it came back, six spaces apart.
+void TMain_form::mpShowEdited() {
+    mpShowTable(QStringLiteral("      "));
 }
 
 void TMain_form::Importexport1Click() {
@@ -214,8 +172,8 @@ void TMain_form::Loadfromfile1Click() {
 }
 
 void TMain_form::Exit1Click() {
-    if (services_.boxes.show(this, tcoder::text::ExitQuestion, MsgIcon::Confirmation,
-                             MbYes | MbNo, tcoder::help::NoTopic) == MbYes)
+    if (services_.boxes.show(this, tcoder::text::ExitQuestion, MsgIcon::Confirmation, MbYes | MbNo,
+                             tcoder::help::NoTopic) == MbYes)
         close();
 }
 

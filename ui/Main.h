@@ -1,11 +1,10 @@
 // The main window: the current transition table with its counts, and every command.
 #pragma once
 
-#include <QDialog>
-#include <QStringList>
-#include <memory>
-
+#include "Form.h"
 #include "Services.h"
+
+#include <memory>
 
 namespace tcoder {
 class ResultPresenter;
@@ -14,21 +13,18 @@ namespace Ui {
 class TMain_form;
 }
 class QMenu;
-class TIn_form;
 
-class TMain_form : public QDialog {
+class TMain_form : public Form {
     Q_OBJECT
 
 public:
     explicit TMain_form(Services& services, QWidget* parent = nullptr);
     ~TMain_form() override;
 
-    void setEditor(TIn_form* editor);
+    // The editor hands the table back by accepting; the window then shows it.
+    void setEditor(QDialog* editor);
     void setPresenter(tcoder::ResultPresenter* presenter);
     void setAuthorsWindow(QDialog* authors);
-
-    // What the editor's OK writes back: the three fields and the list.
-    void showTable(int32_t stateCount, int32_t rowCount, int32_t codeLen, const QStringList& lines);
 
     // Kept across a run.
     int32_t SavedStateCount = 0;
@@ -48,11 +44,12 @@ public slots:
     void MIContensClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The list and the three fields from the store, the list's numbers `gap` apart.
+    void mpShowTable(const QString& gap);
+    void mpShowEdited();
     void popupAt(QWidget* source, const QPoint& pos);
     FileDialogOptions tableDialog(const QString& objectName) const;
 
@@ -62,7 +59,7 @@ private:
     QAction* Load1;
     QAction* Save1;
     QAction* N1;
-    TIn_form* editor_ = nullptr;
+    QDialog* editor_ = nullptr;
     tcoder::ResultPresenter* presenter_ = nullptr;
     QDialog* authors_ = nullptr;
 };

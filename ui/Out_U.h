@@ -1,9 +1,9 @@
 // The result window: the code of every state, the coding quality, and saving them.
 #pragma once
 
+#include "Form.h"
 #include "Services.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <memory>
 
@@ -11,7 +11,7 @@ namespace Ui {
 class TOut_form;
 }
 
-class TOut_form : public QDialog {
+class TOut_form : public Form {
     Q_OBJECT
 
 public:

@@ -46,17 +46,7 @@ Program::Program()
     form2_->setMainWindow(main_.get());
 }
 
-Program::~Program() {
-    qApp->removeEventFilter(&helpKeys_);
-    // The windows parented to the main window go before it.
-    presenter_.reset();
-    creators_.reset();
-    out_.reset();
-    error_.reset();
-    in_.reset();
-    main_.reset();
-    form2_.reset();
-}
+Program::~Program() = default;
 
 void Program::start() {
     form2_->move(259, 182);

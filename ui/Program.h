@@ -45,6 +45,8 @@ public:
     TF_Creators& F_Creators() { return *creators_; }
 
 private:
+    // Destroyed in reverse: the windows parented to the main window go before it, and the
+    // services after every window.
     std::unique_ptr<tcoder::Store> store_;
     HelpViewer help_;
     QtMessageBoxes boxes_{help_};

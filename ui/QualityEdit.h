@@ -1,5 +1,6 @@
-// A read-only field that does not select its text when it gets the focus, so that
-// tabbing through the window never highlights the figure it shows.
+// A read-only field that neither selects its text nor moves to its end when it gets the
+// focus, so that tabbing through the window never highlights the figure it shows or turns
+// a long figure into its tail.
 #pragma once
 
 #include <QLineEdit>
@@ -14,5 +15,6 @@ protected:
     void focusInEvent(QFocusEvent* event) override {
         QLineEdit::focusInEvent(event);
         deselect();
+        home(false);
     }
 };

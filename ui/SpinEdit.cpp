@@ -30,12 +30,12 @@ SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent), separator_(QLocale().dec
     connect(this, &QSpinBox::textChanged, this, [this] { noteText(); });
 }
 
-int SpinEdit::Value() const {
+int SpinEdit::readValue() const {
     const auto v = parseInt(lineEdit()->text());
     return v ? *v : minimum();
 }
 
-void SpinEdit::SetValue(int value) {
+void SpinEdit::writeValue(int value) {
     value = std::clamp(value, minimum(), maximum());
     const QString text = QString::number(value);
     if (lineEdit()->text() == text)
@@ -67,15 +67,15 @@ void SpinEdit::fixup(QString& input) const {
 
 void SpinEdit::stepBy(int steps) {
     // Steps from what the text says, not from the last value the base class accepted.
-    const long long target = static_cast<long long>(Value()) + steps;
-    SetValue(static_cast<int>(std::clamp<long long>(target, minimum(), maximum())));
+    const long long target = static_cast<long long>(readValue()) + steps;
+    writeValue(static_cast<int>(std::clamp<long long>(target, minimum(), maximum())));
 }
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
     if (isReadOnly())
         return StepNone;
     StepEnabled e = StepNone;
-    const int v = Value();
+    const int v = readValue();
     if (v < maximum())
         e |= StepUpEnabled;
     if (v > minimum())
@@ -88,6 +88,8 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Left to the window (its default button); the text stays as typed.
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
         event->ignore();
         return;
     default:
@@ -110,10 +112,10 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
 
 void SpinEdit::focusOutEvent(QFocusEvent* event) {
     // Only a number outside the bounds is corrected; any other text stays as it is.
-    const int v = Value();
+    const int v = readValue();
     const int bounded = std::clamp(v, minimum(), maximum());
     if (bounded != v)
-        SetValue(bounded);
+        writeValue(bounded);
     // The base class would rewrite the text from its last accepted value.
     lineEdit()->event(event);
     QWidget::focusOutEvent(event);

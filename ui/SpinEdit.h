@@ -2,7 +2,11 @@
 //
 // Unlike a plain QSpinBox, its text may hold any run of digits, signs and the decimal
 // separator (also a number outside the bounds); reading the value parses that text, and
-// every change of the text, typed or set by the program, raises changed().
+// every change of the text, typed or set by the program, raises changed(). The arrow
+// buttons, Up, Down and the mouse wheel step by 1; PgUp and PgDn do nothing.
+//
+// QSpinBox's value() and setValue() speak of the last value the box accepted, not of the
+// text: they are hidden, and readValue() and writeValue() take their place.
 #pragma once
 
 #include <QSpinBox>
@@ -15,9 +19,9 @@ public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
     // The integer in the text, or the lower bound when the text is not an integer.
-    int Value() const;
+    int readValue() const;
     // Writes the value, moved into the bounds, as decimal text.
-    void SetValue(int value);
+    void writeValue(int value);
 
     void setDecimalSeparator(const QString& separator) { separator_ = separator; }
 
@@ -36,6 +40,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    using QSpinBox::setValue;
+    using QSpinBox::value;
+
     bool allowed(QChar c) const;
     // Raises changed() when the text differs from the last one announced. The base class
     // rewrites its editor with signals blocked, so every path ends here.

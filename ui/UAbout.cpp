@@ -1,7 +1,6 @@
 #include "UAbout.h"
 
 #include "HelpContexts.h"
-#include "Picture.h"
 #include "ui_UAbout.h"
 
 #include <QGuiApplication>
@@ -9,20 +8,11 @@
 #include <QScreen>
 
 TF_Creators::TF_Creators(Services&, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : Form(parent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+           tcoder::help::AuthorsWindow),
       ui(std::make_unique<Ui::TF_Creators>()) {
     ui->setupUi(this);
-    setFixedSize(298, 247);
-    setProperty("helpContext", tcoder::help::AuthorsWindow);
-
-    setPicture(ui->Image1, QStringLiteral(":/pictures/about-bg.svg"));
-    setPicture(ui->ImgAuthor1, QStringLiteral(":/pictures/author1.svg"));
-    setPicture(ui->ImgAuthor2, QStringLiteral(":/pictures/author2.svg"));
-    setPicture(ui->Image3, QStringLiteral(":/pictures/plaque1.svg"));
-    setPicture(ui->Image4, QStringLiteral(":/pictures/plaque2.svg"));
-    setPicture(ui->Image2, QStringLiteral(":/pictures/bravo.svg"));
-    ui->Image2->setAttribute(Qt::WA_TranslucentBackground);
+    finishForm();
     ui->Image2->installEventFilter(this);
 }
 
@@ -39,7 +29,7 @@ void TF_Creators::showEvent(QShowEvent* event) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    QDialog::showEvent(event);
+    Form::showEvent(event);
 }
 
 bool TF_Creators::eventFilter(QObject* watched, QEvent* event) {
@@ -51,5 +41,5 @@ bool TF_Creators::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }

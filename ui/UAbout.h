@@ -1,16 +1,16 @@
 // The authors window, opened from the main window's help menu.
 #pragma once
 
+#include "Form.h"
 #include "Services.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui {
 class TF_Creators;
 }
 
-class TF_Creators : public QDialog {
+class TF_Creators : public Form {
     Q_OBJECT
 
 public:

@@ -2,50 +2,19 @@
 
 #include "HelpContexts.h"
 #include "Messages.h"
-#include "Picture.h"
 #include "TableFile.h"
 #include "ui_err.h"
 
 #include <QDir>
 
 TError_form::TError_form(Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : Form(parent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+           tcoder::help::EncodingErrorWindow),
       ui(std::make_unique<Ui::TError_form>()), services_(services) {
     ui->setupUi(this);
-    setFixedSize(341, 148);
-    setProperty("helpContext", tcoder::help::EncodingErrorWindow);
-
-    // The system's active-border grey.
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xb4, 0xb4, 0xb4));
-    setPalette(p);
-    setAutoFillBackground(true);
-    setPicture(ui->Image1, QStringLiteral(":/pictures/err-bg.svg"));
-
-    QPalette memo = ui->Memo1->palette();
-    memo.setColor(QPalette::Base, QColor(0xff, 0x00, 0x00));
-    memo.setColor(QPalette::Text, Qt::white);
-    ui->Memo1->setPalette(memo);
-    QFont f = ui->Memo1->font();
-    f.setFamilies({QStringLiteral("Liberation Sans Narrow"),
-                   QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    f.setPixelSize(12);
-    ui->Memo1->setFont(f);
-    ui->Memo1->document()->setDocumentMargin(2);
+    finishForm();
+    setFirstFocus(ui->BBOkey);
     ui->Memo1->setPlainText(tcoder::text::UncodedNotice);
-
-    QFont b = ui->BBOkey->font();
-    b.setBold(true);
-    ui->BBOkey->setFont(b);
-    ui->BBSavErr->setFont(b);
-    QPalette red = ui->BBSavErr->palette();
-    red.setColor(QPalette::ButtonText, QColor(0xff, 0x00, 0x00));
-    ui->BBSavErr->setPalette(red);
-    ui->BBOkey->setIcon(glyph(QStringLiteral("ok")));
-    ui->BBSavErr->setIcon(glyph(QStringLiteral("save-red")));
-    ui->SBHelp->setIcon(glyph(QStringLiteral("help")));
-    ui->SBHelp->setAutoRaise(true);
 
     connect(ui->BBOkey, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BBSavErr, &QPushButton::clicked, this, &TError_form::Button2Click);

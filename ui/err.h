@@ -2,16 +2,16 @@
 // be saved for later analysis.
 #pragma once
 
+#include "Form.h"
 #include "Services.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui {
 class TError_form;
 }
 
-class TError_form : public QDialog {
+class TError_form : public Form {
     Q_OBJECT
 
 public:

@@ -35,6 +35,9 @@ private slots:
     void storeOnRowChangeOnly();
     void valuesFromFileAreClamped();
     void blankRowOfEmptyTable();
+    void currentRowStaysSelected();
+    void rowsScrollWhole_data();
+    void rowsScrollWhole();
     void deleteRow_data();
     void deleteRow();
     void clearAll_data();
@@ -156,14 +159,14 @@ void TstInU::spinEditTyping() {
 
     open({});
     SpinEdit* e = spin(spinNo);
-    e->SetValue(start);
+    e->writeValue(start);
     if (!typed.isNull())
         type(spinNo, typed);
     e->setFocus();
     if (arrow)
         QTest::keyClick(e, arrow > 0 ? Qt::Key_Up : Qt::Key_Down);
     QCOMPARE(e->text(), text);
-    QCOMPARE(e->Value(), value);
+    QCOMPARE(e->readValue(), value);
 
     named<QWidget>(editor.get(), "OK")->setFocus();
     QVERIFY(!e->hasFocus());
@@ -173,21 +176,21 @@ void TstInU::spinEditTyping() {
 void TstInU::spinEditAnnouncesEveryTextChange() {
     SpinEdit e;
     e.setRange(1, 32);
-    e.SetValue(3);
+    e.writeValue(3);
     QSignalSpy spy(&e, &SpinEdit::changed);
 
-    e.SetValue(3); // same text: nothing to announce
+    e.writeValue(3); // same text: nothing to announce
     QCOMPARE(spy.count(), 0);
-    e.SetValue(4);
+    e.writeValue(4);
     QCOMPARE(spy.count(), 1);
-    e.SetValue(99); // moved into the bounds
+    e.writeValue(99); // moved into the bounds
     QCOMPARE(e.text(), QStringLiteral("32"));
     QCOMPARE(spy.count(), 2);
 
     e.selectAll();
     QTest::keyClicks(&e, "05"); // two typed changes; the value is 5 either way
     QCOMPARE(spy.count(), 4);
-    e.SetValue(5); // only the text changes
+    e.writeValue(5); // only the text changes
     QCOMPARE(e.text(), QStringLiteral("5"));
     QCOMPARE(spy.count(), 5);
 }
@@ -318,6 +321,66 @@ void TstInU::blankRowOfEmptyTable() {
     QCOMPARE(store().RowCount, 0);
     open({});
     QCOMPARE(gridRow(3), QStringList(4, QString()));
+}
+
+void TstInU::currentRowStaysSelected() {
+    open({{1, 2, 5}, {2, 3, 3}, {3, 1, 1}});
+    Grid* g = grid();
+    auto selectedRows = [g] {
+        QList<int> rows;
+        for (const QModelIndex& i : g->selectionModel()->selectedRows())
+            rows << i.row() + 1;
+        return rows;
+    };
+    clickRow(2);
+    QCOMPARE(selectedRows(), QList<int>{2});
+
+    // The free space below the last row.
+    const QPoint below(20, g->visualRect(g->model()->index(2, 0)).bottom() + 15);
+    QVERIFY(!g->indexAt(below).isValid());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(selectedRows(), QList<int>{2});
+    QCOMPARE(store().CurRow, 2);
+
+    // Ctrl+click on the current row, and on another row.
+    const QPoint row2 = g->visualRect(g->model()->index(1, 1)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, row2);
+    QCOMPARE(selectedRows(), QList<int>{2});
+    const QPoint row3 = g->visualRect(g->model()->index(2, 1)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, row3);
+    QCOMPARE(selectedRows(), QList<int>{3});
+    QCOMPARE(edStr(), QStringLiteral("3"));
+}
+
+void TstInU::rowsScrollWhole_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("added");
+    QTest::newRow("999 rows, opened at the last") << 999 << 0;
+    QTest::newRow("rows added past the visible ones") << 5 << 6;
+}
+
+void TstInU::rowsScrollWhole() {
+    QFETCH(int, rows);
+    QFETCH(int, added);
+    std::vector<TTransition> table;
+    for (int i = 1; i <= rows; ++i)
+        table.push_back({i % 32 + 1, 1, 1});
+    open(table);
+    for (int i = 0; i < added; ++i)
+        click("BBAdd");
+    Grid* g = grid();
+    const int last = rows + added;
+    QCOMPARE(g->currentRow(), last);
+    const QRect lastRect = g->visualRect(g->model()->index(last - 1, 0));
+    QVERIFY(g->viewport()->rect().contains(lastRect));
+    const QModelIndex top = g->indexAt(QPoint(5, 0));
+    QVERIFY(top.isValid() && top.row() > 0);
+    QCOMPARE(g->visualRect(top).top(), 0);
+
+    // Stepping up one row at a time keeps the top row whole.
+    for (int i = 0; i < 12; ++i)
+        click("Prev");
+    QCOMPARE(g->visualRect(g->indexAt(QPoint(5, 0))).top(), 0);
 }
 
 void TstInU::deleteRow_data() {

@@ -102,7 +102,6 @@ private slots:
     void contextMenuOnBackgroundAndList_data();
     void contextMenuOnBackgroundAndList();
     void layoutAndTexts();
-    void screenshots();
 
 private:
     std::unique_ptr<TestServices> ts;
@@ -571,26 +570,6 @@ void TstMain::layoutAndTexts() {
         const int need = b->fontMetrics().horizontalAdvance(b->text()) + b->iconSize().width() + 12;
         QVERIFY2(need <= b->width(), qPrintable(b->objectName()));
     }
-}
-
-// Saves pictures of both windows when TCODER_SHOTS_DIR names a folder.
-void TstMain::screenshots() {
-    const QString out = qEnvironmentVariable("TCODER_SHOTS_DIR");
-    if (out.isEmpty())
-        QSKIP("set TCODER_SHOTS_DIR to take the pictures");
-    load(prsBytes(6, 5, {{1, 2, 12}, {2, 3, 4}, {3, 4, 9}, {4, 5, 3}, {5, 1, 7}, {2, 4, 2}}));
-    QApplication::processEvents();
-    QVERIFY(main->grab().save(QDir(out).filePath(QStringLiteral("main.png"))));
-
-    bool saved = false;
-    ModalAnswerer answerer(
-        [&](QWidget* modal) {
-            saved = modal->grab().save(QDir(out).filePath(QStringLiteral("editor.png")));
-            QVERIFY(clickChild(modal, QStringLiteral("Cancel")));
-        },
-        QStringLiteral("In_form"));
-    named<QPushButton>(main.get(), "BBInpDta")->click();
-    QVERIFY(saved);
 }
 
 QTEST_MAIN(TstMain)

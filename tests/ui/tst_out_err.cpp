@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -60,6 +61,7 @@ private slots:
     void cancelledSaveWritesNothing_data();
     void cancelledSaveWritesNothing();
     void windowsAsDescribed();
+    void longResultsShownFromTheStart();
     void tabOrder_data();
     void tabOrder();
 };
@@ -257,6 +259,36 @@ void TstOutErr::windowsAsDescribed() {
     QCOMPARE(QApplication::focusWidget(), k1);
     QVERIFY(!k1->hasSelectedText());
     QVERIFY(named<QToolButton>(&w.out, "SBHelp")->focusPolicy() == Qt::NoFocus);
+}
+
+void TstOutErr::longResultsShownFromTheStart() {
+    Windows w;
+    QStringList lines;
+    for (int i = 0; i < 32; ++i)
+        lines << QString::number(i, 2).rightJustified(5, QLatin1Char('0'));
+    auto* memo = named<QPlainTextEdit>(&w.out, "Memo1");
+    auto* k1 = named<QLineEdit>(&w.out, "K1");
+    for (int run = 0; run < 2; ++run) { // filled while hidden, as a run does, then shown
+        w.out.showCodes(lines, QStringLiteral("666663,7778"));
+        w.out.show();
+        QVERIFY(waitExposed(&w.out));
+        QCOMPARE(memo->verticalScrollBar()->value(), 0);
+        QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(memo->cursorForPosition(QPoint(4, 4)).blockNumber(), 0);
+        QCOMPARE(k1->cursorPosition(), 0);
+        // Read to the end before the next run.
+        memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+        w.out.hide();
+    }
+
+    // Tabbing into the field keeps its start in view.
+    Windows fresh;
+    fresh.out.showCodes(lines, QStringLiteral("666663,7778"));
+    fresh.out.show();
+    QVERIFY(waitActive(&fresh.out));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), named<QLineEdit>(&fresh.out, "K1"));
+    QCOMPARE(named<QLineEdit>(&fresh.out, "K1")->cursorPosition(), 0);
 }
 
 void TstOutErr::tabOrder_data() {
