@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "NativeFile.h"
 
 #include <QLocale>
 
@@ -8,9 +9,9 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    // A file-size limit or a reader that went away makes a write fail, reported as such,
-    // instead of ending the program without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    tcoder::IgnoreFileSizeSignal();
+    // A reader that went away makes a write fail, reported as such, instead of ending the
+    // program without a word.
     std::signal(SIGPIPE, SIG_IGN);
     // A standard descriptor the caller closed stays taken, and unusable for what it is
     // for: otherwise the next file opened would become, say, standard output.

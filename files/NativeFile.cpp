@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -65,6 +66,10 @@ std::streambuf::int_type DescriptorInput::Buffer::underflow() {
 
 DescriptorInput::DescriptorInput(int fd) : std::istream(nullptr), buffer_(fd) {
     rdbuf(&buffer_);
+}
+
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace tcoder

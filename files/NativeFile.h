@@ -39,6 +39,10 @@ private:
     int fd_ = -1;
 };
 
+// Both programs call this at start-up: under a file-size limit a write then fails with its
+// message (old file intact) instead of the process being killed by SIGXFSZ.
+void IgnoreFileSizeSignal();
+
 // Opens path for reading when it names a regular file, symlinks followed. A FIFO, a device,
 // a folder or a socket gives a closed handle, without waiting for a writer or a device.
 FileHandle OpenRegularFile(const FsPath& path);

@@ -1,14 +1,12 @@
 #include "Intro.h"
+#include "NativeFile.h"
 #include "Program.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include <csignal>
-
 int main(int argc, char** argv) {
-    // Under a file-size limit a save then fails with its message instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    tcoder::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     // The program ends when the start window does, not when some window happens to be
     // the last one visible (the start window is hidden while the main window is open).

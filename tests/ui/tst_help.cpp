@@ -1,15 +1,9 @@
 // The help window and pop-ups on the real help file, and F1 and the help buttons in every
 // window reaching their context numbers.
+#include "AllWindows.h"
 #include "HelpViewer.h"
-#include "In_u.h"
-#include "Intro.h"
-#include "Main.h"
 #include "Math_1.h"
 #include "ModalAnswerer.h"
-#include "Out_U.h"
-#include "Recorders.h"
-#include "UAbout.h"
-#include "err.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -57,25 +51,6 @@ QList<QImage> picturesIn(QTextBrowser* browser) {
         }
     return pictures;
 }
-
-// Every window as start-up creates it, on recording services.
-struct AllWindows {
-    TestServices ts;
-    TForm2 start{ts.services};
-    TMain_form main{ts.services};
-    TIn_form editor{ts.services};
-    TError_form error{ts.services};
-    TOut_form out{ts.services};
-    TF_Creators authors{ts.services};
-
-    QWidget* byName(const QString& name) {
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{&start, &main, &editor, &error, &out, &authors})
-            if (w->objectName() == name)
-                return w;
-        return nullptr;
-    }
-};
 
 } // namespace
 

@@ -2,8 +2,10 @@
 // restore, the editor openers, exit, and the layout.
 #include "In_u.h"
 #include "Main.h"
+#include "NativeFile.h"
 #include "ModalAnswerer.h"
 #include "Recorders.h"
+#include "TableBytes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,34 +22,13 @@
 #include <QTest>
 
 #include <cstring>
+#include <sys/resource.h>
 
 using tcoder::TTransition;
 
 Q_DECLARE_METATYPE(std::vector<TTransition>)
 
 namespace {
-
-// A .prs file as bytes: row count, state count, then `rowsWritten` rows (all of them when -1).
-QByteArray prsBytes(int32_t rowCount, int32_t stateCount, const std::vector<TTransition>& rows,
-                    int rowsWritten = -1) {
-    QByteArray b;
-    auto put = [&b](int32_t v) {
-        char raw[4];
-        const auto u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i)
-            raw[i] = static_cast<char>((u >> (8 * i)) & 0xff);
-        b.append(raw, 4);
-    };
-    put(rowCount);
-    put(stateCount);
-    const int n = rowsWritten < 0 ? int(rows.size()) : rowsWritten;
-    for (int i = 0; i < n; ++i) {
-        put(rows[size_t(i)].FromState);
-        put(rows[size_t(i)].ToState);
-        put(rows[size_t(i)].Weight);
-    }
-    return b;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -90,6 +71,7 @@ private slots:
     void loadFailures();
     void saveWritesTable();
     void saveFailureReported();
+    void saveUnderFileSizeLimit();
     void calculateRestores_data();
     void calculateRestores();
     void editorOpenersCopyTable_data();
@@ -153,7 +135,7 @@ void TstMain::enablingAfterStart() {
     emit fileMenu->aboutToShow();
     QVERIFY(!saveItem->isEnabled());
 
-    load(prsBytes(2, 3, ThreeStates));
+    load(tcoder::test::TableBytes(2, 3, ThreeStates));
     QVERIFY(!saveItem->isEnabled()); // follows the table only when the menu opens
     emit fileMenu->aboutToShow();
     QVERIFY(saveItem->isEnabled());
@@ -169,7 +151,7 @@ void TstMain::loadShowsTable_data() {
 void TstMain::loadShowsTable() {
     QFETCH(QString, command);
     const QString path = dir.filePath(QStringLiteral("три.prs"));
-    QVERIFY(writeFile(path, prsBytes(2, 3, ThreeStates)));
+    QVERIFY(writeFile(path, tcoder::test::TableBytes(2, 3, ThreeStates)));
     ts->chooser.answers.push_back(path);
     auto* action = main->findChild<QAction*>(command);
     QVERIFY(action);
@@ -209,11 +191,11 @@ void TstMain::loadFailures_data() {
         << QStringLiteral("3") << QStringLiteral("3") << QStringLiteral("2") << true;
     // Five rows announced, three present; the header's state count still sets the code length.
     QTest::newRow("short read: empty table")
-        << true << prsBytes(5, 9, {{1, 2, 1}, {2, 3, 1}, {3, 1, 1}})
+        << true << tcoder::test::TableBytes(5, 9, {{1, 2, 1}, {2, 3, 1}, {3, 1, 1}})
         << QStringLiteral("Ошибка чтения из файла ") << QStringList() << QStringLiteral("0")
         << QStringLiteral("0") << QStringLiteral("4") << false;
     QTest::newRow("row count out of range")
-        << true << prsBytes(1001, 3, {}) << QStringLiteral("Ошибка чтения из файла ")
+        << true << tcoder::test::TableBytes(1001, 3, {}) << QStringLiteral("Ошибка чтения из файла ")
         << QStringList() << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("2")
         << false;
 }
@@ -228,7 +210,7 @@ void TstMain::loadFailures() {
     QFETCH(QString, codeLen);
     QFETCH(bool, calculate);
 
-    load(prsBytes(3, 3, Triangle));
+    load(tcoder::test::TableBytes(3, 3, Triangle));
     QVERIFY(calculateEnabled(*main));
 
     const QString path = dir.filePath(QStringLiteral("bad.prs"));
@@ -254,7 +236,7 @@ void TstMain::loadFailures() {
 }
 
 void TstMain::saveWritesTable() {
-    load(prsBytes(3, 3, Triangle));
+    load(tcoder::test::TableBytes(3, 3, Triangle));
     const QString path = dir.filePath(QStringLiteral("out.prs"));
 
     ts->chooser.answers.push_back(QString()); // cancelled
@@ -271,17 +253,44 @@ void TstMain::saveWritesTable() {
     QCOMPARE(c.options.initialDir, QDir::currentPath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), prsBytes(3, 3, Triangle));
+    QCOMPARE(f.readAll(), tcoder::test::TableBytes(3, 3, Triangle));
     QVERIFY(ts->boxes.calls.empty());
 }
 
 void TstMain::saveFailureReported() {
-    load(prsBytes(3, 3, Triangle));
+    load(tcoder::test::TableBytes(3, 3, Triangle));
     ts->chooser.answers.push_back(dir.filePath(QStringLiteral("нет/out.prs")));
     named<QAction>(main.get(), "Savetofile1")->trigger();
     QCOMPARE(ts->boxes.calls.size(), size_t(1));
     QCOMPARE(ts->boxes.calls.front().text, QStringLiteral("Ошибка создания файла "));
     QCOMPARE(ts->boxes.calls.front().helpContext, 51);
+}
+
+// As at the program's start-up: the limit makes the save fail with its message, and the
+// program (this test) lives on with the earlier file intact.
+void TstMain::saveUnderFileSizeLimit() {
+    tcoder::IgnoreFileSizeSignal();
+    const QString path = dir.filePath(QStringLiteral("old.prs"));
+    const QByteArray before = tcoder::test::TableBytes(1, 2, {{1, 2, 1}});
+    QVERIFY(writeFile(path, before));
+    load(tcoder::test::TableBytes(3, 3, Triangle));
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 20; // the table needs 44 bytes
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ts->chooser.answers.push_back(path);
+    named<QAction>(main.get(), "Savetofile1")->trigger();
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    QCOMPARE(ts->boxes.calls.size(), size_t(1));
+    QCOMPARE(ts->boxes.calls.front().text, QStringLiteral("Ошибка записи в файл "));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore); // no leftovers
 }
 
 void TstMain::calculateRestores_data() {
@@ -298,7 +307,7 @@ void TstMain::calculateRestores() {
     QFETCH(int, states);
     QFETCH(bool, fails);
 
-    load(prsBytes(int32_t(rows.size()), states, rows));
+    load(tcoder::test::TableBytes(int32_t(rows.size()), states, rows));
     tcoder::Store& s = ts->store;
     const tcoder::RowTable tableBefore = s.Table;
     const int32_t codeLenBefore = s.CodeLen;
@@ -343,7 +352,7 @@ void TstMain::editorOpenersCopyTable_data() {
 
 void TstMain::editorOpenersCopyTable() {
     QFETCH(QString, opener);
-    load(prsBytes(3, 3, Triangle));
+    load(tcoder::test::TableBytes(3, 3, Triangle));
     tcoder::Store& s = ts->store;
     s.Table[7] = {7, 7, 7}; // beyond RowCount: every slot is copied
     s.WorkTable.fill({0, 0, 0});
@@ -371,7 +380,7 @@ void TstMain::editorOpenersCopyTable() {
 }
 
 void TstMain::editorOkRefreshesWindow() {
-    load(prsBytes(3, 3, Triangle));
+    load(tcoder::test::TableBytes(3, 3, Triangle));
     ModalAnswerer answerer(
         [&](QWidget* modal) {
             QVERIFY(clickChild(modal, QStringLiteral("BBDel"))); // the last row goes
