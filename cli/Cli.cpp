@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +34,8 @@ namespace {
 
 const char* const UsageText =
     R"(Usage:
-  tcoder-cli encode [--json] [--compare] [--budget SECONDS] [--out PATH | --out-dir DIR] FILE...
+  tcoder-cli encode [--json] [--compare [--fill] [--budget SECONDS] [--nodes N]]
+                    [--out PATH | --out-dir DIR] FILE...
   tcoder-cli import MACHINE.kiss2 -o TABLE.prs
   tcoder-cli --help | --version
 
@@ -40,12 +43,23 @@ encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machi
         windowed program does when it has just started, loads that file and calculates.
         Prints what the result file would hold; messages go to standard error.
   --json            one JSON object per FILE instead, one per line
-  --compare         also give the switching cost (weighted flip-flop toggles) of the
-                    greedy codes, of plain binary codes and of the best codes an exact
-                    search finds
-  --budget SECONDS  time the exact search may take for each FILE (default 5)
+  --compare         also give the switching cost (the sum over the transitions of weight x
+                    bits that differ, i.e. flip-flop toggles) of the greedy codes, of plain
+                    binary codes (state n gets n-1) and of the best codes an exact search
+                    finds, with its proven lower bound and the codes themselves
+  --fill            for --compare: first give each uncoded state, in number order, the free
+                    code that adds the least switching cost (the result stays as it was)
+  --budget SECONDS  time the exact search may take for each FILE (default 5; 0: no search)
+  --nodes N         stop the search after N nodes: the same result on every computer
+                    (with --budget too, whichever comes first; 0: no search)
   --out PATH        write the result file to PATH (one FILE only)
   --out-dir DIR     write the result file of each FILE to DIR/<name>.txt
+
+        quality is the windowed program's coding quality, total_cost / weight_sum (all
+        three in JSON): total_cost adds, for each state the greedy coding places after the
+        first two, weight x weight x differing bits over its edges to the states coded
+        before it; weight_sum adds the weights of the first N edges in the program's edge
+        order, N the number of states. None of them is the switching cost.
 
 import  Writes a KISS2 machine as a .prs transition table and prints each state's number
         and name.
@@ -113,11 +127,37 @@ const char* StatusName(Status s) {
     return "file-error";
 }
 
+// Characters on screen, counted as UTF-8 sequences (state names come from the user's files).
+std::size_t Utf8Width(const std::string& s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+// A message on one line: the dialog's line breaks and runs of spaces become one space.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    bool gap = false;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
+            gap = true;
+            continue;
+        }
+        if (gap)
+            line += ' ';
+        gap = false;
+        line += ch;
+    }
+    if (gap)
+        line += ' ';
+    return line;
+}
+
 struct Comparison {
     std::optional<int64_t> greedy; // none while a state is uncoded
+    bool greedyFilled = false;     // --fill gave codes to uncoded states
+    std::vector<std::string> greedyCodes; // as costed, filled codes included
     int64_t binary = 0;
-    int64_t best = 0;
-    bool bestIsOptimal = false;
+    std::optional<SearchResult> best; // none when no search ran
 };
 
 struct Outcome {
@@ -127,6 +167,9 @@ struct Outcome {
     bool ran = false; // the run completed: the fields below hold its result
     int32_t codeLen = 0;
     std::vector<std::string> names; // KISS2 state names; empty for a table file
+    std::optional<Kiss2Machine> machine; // a KISS2 input as read
+    std::vector<TTransition> rows;       // the table as read
+    int32_t states = 0;
     std::vector<std::string> codes;
     int64_t totalCost = 0;
     int64_t weightSum = 0;
@@ -158,7 +201,7 @@ private:
 // Reads a KISS2 file into the store as a freshly read table. Returns false (reported) when
 // the file cannot be read or is no machine we can code.
 bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& names,
-               PrefixedSink& sink, std::ostream& err) {
+               std::optional<Kiss2Machine>& machine, PrefixedSink& sink, std::ostream& err) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         sink.say(text::OpenFailed.toStdString());
@@ -183,37 +226,70 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
         store.Table[i] = m.rows[static_cast<std::size_t>(i - 1)];
     store.StateCount = static_cast<int32_t>(m.names.size());
     CalcCodeLen(store);
-    names = std::move(m.names);
+    names = m.names;
+    machine = std::move(m);
     return true;
+}
+
+// The search's limits; none: run no search.
+std::optional<SearchLimits> Limits(std::optional<double> budgetSeconds,
+                                   std::optional<uint64_t> nodes) {
+    if (!budgetSeconds && !nodes)
+        budgetSeconds = DefaultBudgetSeconds;
+    if ((budgetSeconds && *budgetSeconds == 0) || (nodes && *nodes == 0))
+        return std::nullopt;
+    SearchLimits l;
+    if (budgetSeconds)
+        l.time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(*budgetSeconds));
+    l.nodes = nodes;
+    return l;
+}
+
+bool Searchable(int32_t states, int32_t codeLen) {
+    return codeLen >= 1 && codeLen <= MaxSearchCodeLen && states >= 1 && states <= (1 << codeLen);
+}
+
+// The greedy codes, uncoded states as none.
+std::vector<std::optional<uint32_t>> GreedyCodes(const std::vector<std::string>& texts) {
+    std::vector<std::optional<uint32_t>> codes;
+    for (const std::string& t : texts)
+        codes.push_back(ParseCode(t));
+    return codes;
 }
 
 std::optional<Comparison> Compare(const std::vector<TTransition>& rows, int32_t states,
                                   int32_t codeLen, const std::vector<std::string>& greedyCodes,
-                                  std::chrono::nanoseconds budget) {
-    if (codeLen < 1 || codeLen > MaxSearchCodeLen || states < 1 || states > (1 << codeLen))
+                                  bool fill, const std::optional<SearchLimits>& limits) {
+    if (!Searchable(states, codeLen) || static_cast<int32_t>(greedyCodes.size()) != states)
         return std::nullopt;
     const auto edges = MergeUndirected(rows);
     Comparison c;
     std::vector<std::vector<uint32_t>> starts;
-    std::vector<uint32_t> greedy;
-    for (const std::string& text : greedyCodes)
-        if (const auto code = ParseCode(text))
-            greedy.push_back(*code);
-    if (greedy.size() == greedyCodes.size() && static_cast<int32_t>(greedy.size()) == states) {
+    const auto given = GreedyCodes(greedyCodes);
+    const bool complete = std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
+    if (complete || fill) {
+        const std::vector<uint32_t> greedy = FillUncoded(given, codeLen, edges);
         c.greedy = SwitchingCost(edges, greedy);
+        c.greedyFilled = !complete;
+        for (uint32_t code : greedy)
+            c.greedyCodes.push_back(CodeText(code, codeLen));
         starts.push_back(greedy);
+    } else {
+        c.greedyCodes = greedyCodes;
     }
     c.binary = SwitchingCost(edges, BinaryCodes(states));
-    const SearchResult r = FindBestCodes(states, codeLen, edges, budget, starts);
-    c.best = r.cost;
-    c.bestIsOptimal = r.optimal;
+    if (limits)
+        c.best = FindBestCodes(states, codeLen, edges, *limits, starts);
     return c;
 }
 
 struct EncodeOptions {
     bool json = false;
     bool compare = false;
-    double budgetSeconds = DefaultBudgetSeconds;
+    bool fill = false;
+    std::optional<double> budgetSeconds;
+    std::optional<uint64_t> nodes;
     std::optional<std::string> out;
     std::optional<std::string> outDir;
     std::vector<std::string> files;
@@ -227,7 +303,7 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
     if (IsKiss2Name(file)) {
-        if (!LoadKiss2(file, *store, o.names, sink, err)) {
+        if (!LoadKiss2(file, *store, o.names, o.machine, sink, err)) {
             o.message = sink.first();
             return o;
         }
@@ -240,6 +316,8 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
     for (int32_t i = 1; i <= store->RowCount && i <= MaxRows; ++i)
         rows.push_back(store->Table[i]);
     const int32_t states = store->StateCount;
+    o.rows = rows;
+    o.states = states;
 
     CapturingPresenter presenter(*store, o);
     try {
@@ -260,9 +338,8 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
         o.message = notice;
     }
     if (opt.compare)
-        o.comparison = Compare(rows, states, o.codeLen, o.codes,
-                               std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::duration<double>(opt.budgetSeconds)));
+        o.comparison = Compare(rows, states, o.codeLen, o.codes, opt.fill,
+                               Limits(opt.budgetSeconds, opt.nodes));
     return o;
 }
 
@@ -275,6 +352,50 @@ void WriteResult(Outcome& o, const std::string& path, std::ostream& err) {
         o.status = Status::FileError;
         o.message = sink.first();
     }
+}
+
+std::string StateLabel(std::size_t index, const std::vector<std::string>& names) {
+    std::string label = std::to_string(index + 1);
+    if (index < names.size())
+        label += " (" + names[index] + ')';
+    return label;
+}
+
+void PrintComparison(const Comparison& c, const std::vector<std::string>& names,
+                     std::ostream& out) {
+    out << "Switching cost (weighted flip-flop toggles):\n";
+    out << "  greedy  "
+        << (c.greedy ? std::to_string(*c.greedy) + (c.greedyFilled ? " (filled)" : "") : "n/a")
+        << '\n';
+    out << "  binary  " << c.binary << '\n';
+    if (!c.best) {
+        out << "  best    n/a (no search)\n\n";
+        return;
+    }
+    const SearchResult& b = *c.best;
+    out << "  best    " << b.cost << (b.optimal ? " (optimal)" : " (best found)") << '\n';
+    out << "  lower bound " << b.lowerBound << ", " << b.nodes << " nodes searched\n\n";
+
+    // The best codes beside the greedy ones.
+    const std::size_t codeLen = c.greedyCodes.empty() ? 0 : c.greedyCodes[0].size();
+    std::size_t labelWidth = std::string("state").size();
+    for (std::size_t i = 0; i < c.greedyCodes.size(); ++i)
+        labelWidth = std::max(labelWidth, Utf8Width(StateLabel(i, names)));
+    const std::size_t codeWidth = std::max(codeLen, std::string("greedy").size());
+    const auto cell = [&out](const std::string& text, std::size_t width) {
+        out << text << std::string(width + 2 - std::min(width, Utf8Width(text)), ' ');
+    };
+    out << "  ";
+    cell("state", labelWidth);
+    cell("greedy", codeWidth);
+    out << "best\n";
+    for (std::size_t i = 0; i < c.greedyCodes.size() && i < b.codes.size(); ++i) {
+        out << "  ";
+        cell(StateLabel(i, names), labelWidth);
+        cell(c.greedyCodes[i], codeWidth);
+        out << CodeText(b.codes[i], static_cast<int>(codeLen)) << '\n';
+    }
+    out << '\n';
 }
 
 void PrintText(const Outcome& o, bool withName, std::ostream& out) {
@@ -290,13 +411,8 @@ void PrintText(const Outcome& o, bool withName, std::ostream& out) {
         out << ": " << o.codes[i] << '\n';
     }
     out << "\n\n";
-    if (const auto& c = o.comparison) {
-        out << "Switching cost (weighted flip-flop toggles):\n";
-        out << "  greedy  " << (c->greedy ? std::to_string(*c->greedy) : "n/a") << '\n';
-        out << "  binary  " << c->binary << '\n';
-        out << "  best    " << c->best << (c->bestIsOptimal ? " (optimal)" : " (best found)")
-            << "\n\n";
-    }
+    if (o.comparison)
+        PrintComparison(*o.comparison, o.names, out);
 }
 
 void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
@@ -304,14 +420,15 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
     Json j;
     j["file"] = o.file;
     j["status"] = StatusName(o.status);
-    j["message"] = o.message ? Json(*o.message) : Json(nullptr);
+    j["message"] = o.message ? Json(OneLine(*o.message)) : Json(nullptr);
     Json states = Json::array();
     if (o.ran) {
         j["code_length"] = o.codeLen;
         for (std::size_t i = 0; i < o.codes.size(); ++i)
             states.push_back(Json{{"number", i + 1},
                                   {"name", i < o.names.size() ? Json(o.names[i]) : Json(nullptr)},
-                                  {"code", o.codes[i]}});
+                                  {"code", o.codes[i]},
+                                  {"coded", ParseCode(o.codes[i]).has_value()}});
         j["states"] = states;
         j["total_cost"] = o.totalCost;
         j["weight_sum"] = o.weightSum;
@@ -326,12 +443,23 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
         j["quality_text"] = nullptr;
     }
     if (withCompare) {
-        if (const auto& c = o.comparison)
+        if (const auto& c = o.comparison) {
+            const auto& b = c->best;
+            Json bestCodes = nullptr;
+            if (b) {
+                bestCodes = Json::array();
+                for (uint32_t code : b->codes)
+                    bestCodes.push_back(CodeText(code, o.codeLen));
+            }
             j["compare"] = Json{{"greedy", c->greedy ? Json(*c->greedy) : Json(nullptr)},
+                                {"greedy_filled", c->greedyFilled},
                                 {"binary", c->binary},
-                                {"best", c->best},
-                                {"best_is_optimal", c->bestIsOptimal}};
-        else
+                                {"best", b ? Json(b->cost) : Json(nullptr)},
+                                {"best_codes", bestCodes},
+                                {"best_is_optimal", b && b->optimal},
+                                {"lower_bound", b ? Json(b->lowerBound) : Json(nullptr)},
+                                {"nodes", b ? b->nodes : 0}};
+        } else
             j["compare"] = nullptr;
     }
     // Names come from the user's files as bytes; never let one stop the output.
@@ -361,6 +489,16 @@ double ParseBudget(const std::string& text) {
     return v;
 }
 
+uint64_t ParseNodes(const std::string& text) {
+    uint64_t v = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [p, ec] = std::from_chars(first, last, v);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc() || p != last)
+        throw UsageError{"--nodes takes a whole number of search nodes, not \"" + text + "\""};
+    return v;
+}
+
 EncodeOptions ParseEncode(const std::vector<std::string>& args) {
     EncodeOptions o;
     bool options = true;
@@ -376,8 +514,12 @@ EncodeOptions ParseEncode(const std::vector<std::string>& args) {
             o.json = true;
         } else if (a == "--compare") {
             o.compare = true;
+        } else if (a == "--fill") {
+            o.fill = true;
         } else if (auto b = OptionValue(args, i, "--budget")) {
             o.budgetSeconds = ParseBudget(*b);
+        } else if (auto n = OptionValue(args, i, "--nodes")) {
+            o.nodes = ParseNodes(*n);
         } else if (auto p = OptionValue(args, i, "--out")) {
             o.out = *p;
         } else if (auto d = OptionValue(args, i, "--out-dir")) {
@@ -462,7 +604,8 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     auto store = std::make_unique<Store>();
     std::vector<std::string> names;
     PrefixedSink sink(err, file);
-    if (!LoadKiss2(file, *store, names, sink, err))
+    std::optional<Kiss2Machine> machine;
+    if (!LoadKiss2(file, *store, names, machine, sink, err))
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(err, *target);
     if (!WriteTableFile(Path(*target), store->RowCount, store->StateCount, store->Table, writeSink))

@@ -68,7 +68,7 @@ void BM_ExactSearch(benchmark::State& state, const Machine* m) {
         ++len;
     SearchResult r;
     for (auto _ : state) {
-        r = FindBestCodes(states, len, edges, std::chrono::seconds(5));
+        r = FindBestCodes(states, len, edges, {std::chrono::seconds(5), {}});
         benchmark::DoNotOptimize(r.cost);
     }
     state.counters["states"] = states;
