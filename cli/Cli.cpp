@@ -1,11 +1,13 @@
 #include "Cli.h"
 
 #include "CodeSearch.h"
+#include "Export.h"
 #include "Kiss2.h"
 #include "Math_1.h"
 #include "Messages.h"
 #include "ResultFile.h"
 #include "TableFile.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +39,7 @@ const char* const UsageText =
   tcoder-cli encode [--json] [--compare [--fill] [--budget SECONDS] [--nodes N]]
                     [--out PATH | --out-dir DIR] FILE...
   tcoder-cli import MACHINE.kiss2 -o TABLE.prs
+  tcoder-cli export FILE --format codes|kiss2|pla|blif [--ff t|d] [CODES] -o OUT
   tcoder-cli --help | --version
 
 encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machine, as the
@@ -64,6 +67,24 @@ encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machi
 import  Writes a KISS2 machine as a .prs transition table and prints each state's number
         and name.
   -o, --out PATH    the table file to write
+
+export  Writes the states of FILE with their codes for other tools.
+  --format codes    one line per state: number, name (a table's: the number), code
+  --format kiss2    the machine (KISS2 only) with one .code line per state
+  --format pla      the excitation logic (KISS2 only) as a PLA of .type fr: inputs x1..
+                    then the state bits q1.. (q1 is the code's first character), outputs
+                    the flip-flop inputs then y1..; one product per row, a present state
+                    "*" once per state; codes no state has and "-" outputs are don't-cares
+  --format blif     the machine (KISS2 only) as a BLIF model: one latch per code bit,
+                    starting at state 1's code, and its logic as .names tables
+  --ff t|d          T flip-flops (default; t = present code xor next code, and the BLIF
+                    latch takes q xor t) or D flip-flops (d = the next code)
+  -o, --out OUT     the file to write
+CODES, for export:
+  --codes SET       greedy (default; the codes encode gives), binary (state n gets n-1)
+                    or best (the exact search's, limited by --budget and --nodes as above)
+  --fill            give uncoded states codes first, as for --compare; without it a state
+                    left uncoded stops kiss2, pla and blif (exit 3, nothing written)
 
 Exit status: 0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read
 or written, or a run failed; 64 bad usage.
@@ -615,6 +636,187 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return ExitCoded;
 }
 
+// The codes export and draw use.
+enum class CodeSet { Greedy, Binary, Best };
+
+struct CodeOptions {
+    CodeSet set = CodeSet::Greedy;
+    bool fill = false;
+    std::optional<double> budgetSeconds;
+    std::optional<uint64_t> nodes;
+};
+
+// Takes an option that chooses the codes; false when args[i] is none of them.
+bool TakeCodeOption(const std::vector<std::string>& args, std::size_t& i, CodeOptions& o) {
+    if (args[i] == "--fill") {
+        o.fill = true;
+    } else if (auto v = OptionValue(args, i, "--codes")) {
+        if (*v == "greedy")
+            o.set = CodeSet::Greedy;
+        else if (*v == "binary")
+            o.set = CodeSet::Binary;
+        else if (*v == "best")
+            o.set = CodeSet::Best;
+        else
+            throw UsageError{"--codes takes greedy, binary or best, not \"" + *v + "\""};
+    } else if (auto b = OptionValue(args, i, "--budget")) {
+        o.budgetSeconds = ParseBudget(*b);
+    } else if (auto n = OptionValue(args, i, "--nodes")) {
+        o.nodes = ParseNodes(*n);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CheckCodeOptions(const CodeOptions& o) {
+    if (o.set == CodeSet::Best && !Limits(o.budgetSeconds, o.nodes))
+        throw UsageError{"--codes best needs a search: --budget and --nodes above 0"};
+}
+
+// FILE coded as encode codes it, then the chosen codes as text, an uncoded state's as the
+// run left it. Nothing (reported) when the run or the search cannot give them.
+std::optional<std::vector<std::string>> ChosenCodes(Outcome& o, const CodeOptions& c,
+                                                    const Environment& env, std::ostream& err) {
+    o = EncodeOne(o.file, EncodeOptions{}, env, err);
+    if (!o.ran)
+        return std::nullopt;
+    const auto edges = MergeUndirected(o.rows);
+    std::vector<std::string> texts;
+    if (c.set == CodeSet::Binary) {
+        for (uint32_t code : BinaryCodes(o.states))
+            texts.push_back(CodeText(code, o.codeLen));
+        return texts;
+    }
+    const auto given = GreedyCodes(o.codes);
+    const bool complete = std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
+    if (c.set == CodeSet::Greedy && !c.fill)
+        return o.codes;
+    const std::vector<uint32_t> greedy = FillUncoded(given, o.codeLen, edges);
+    std::vector<uint32_t> chosen = greedy;
+    if (c.set == CodeSet::Best) {
+        if (!Searchable(o.states, o.codeLen)) {
+            err << o.file << ": the exact search takes at most " << (1 << MaxSearchCodeLen)
+                << " states\n";
+            o.status = Status::RunFailure;
+            return std::nullopt;
+        }
+        std::vector<std::vector<uint32_t>> starts;
+        if (complete || c.fill)
+            starts.push_back(greedy);
+        const SearchResult r =
+            FindBestCodes(o.states, o.codeLen, edges, *Limits(c.budgetSeconds, c.nodes), starts);
+        if (!r.optimal)
+            err << o.file << ": best codes found within the search's limits, cost " << r.cost
+                << ", not proven optimal (lower bound " << r.lowerBound << ")\n";
+        chosen = r.codes;
+    }
+    for (uint32_t code : chosen)
+        texts.push_back(CodeText(code, o.codeLen));
+    return texts;
+}
+
+// The first state without a code, reported; none when all have one.
+bool ReportUncoded(const Outcome& o, const std::vector<std::string>& codes, std::ostream& err) {
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (!ParseCode(codes[i])) {
+            err << o.file << ": state " << StateLabel(i, o.names)
+                << " has no code; --fill gives each uncoded state one\n";
+            return true;
+        }
+    return false;
+}
+
+int ExitOf(const Outcome& o) {
+    return o.status == Status::Uncoded ? ExitUncoded : ExitFileOrRunFailure;
+}
+
+bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err) {
+    PrefixedSink sink(err, path);
+    return WriteWholeFile(Path(path), QByteArray::fromStdString(bytes), sink);
+}
+
+enum class Format { Codes, Kiss2, Pla, Blif };
+
+int Export(const std::vector<std::string>& args, std::ostream& err, const Environment& env) {
+    std::vector<std::string> files;
+    CodeOptions codes;
+    std::optional<Format> format;
+    std::optional<FlipFlop> ff;
+    std::optional<std::string> target;
+    bool options = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (TakeCodeOption(args, i, codes)) {
+        } else if (auto f = OptionValue(args, i, "--format")) {
+            static const std::map<std::string, Format> known{
+                {"codes", Format::Codes}, {"kiss2", Format::Kiss2}, {"pla", Format::Pla},
+                {"blif", Format::Blif}};
+            const auto it = known.find(*f);
+            if (it == known.end())
+                throw UsageError{"--format takes codes, kiss2, pla or blif, not \"" + *f + "\""};
+            format = it->second;
+        } else if (auto t = OptionValue(args, i, "--ff")) {
+            if (*t != "t" && *t != "d")
+                throw UsageError{"--ff takes t or d, not \"" + *t + "\""};
+            ff = *t == "t" ? FlipFlop::T : FlipFlop::D;
+        } else if (auto p = OptionValue(args, i, "-o")) {
+            target = *p;
+        } else if (auto q = OptionValue(args, i, "--out")) {
+            target = *q;
+        } else {
+            throw UsageError{"unknown option " + a};
+        }
+    }
+    if (files.size() != 1)
+        throw UsageError{"export takes one FILE"};
+    if (!format)
+        throw UsageError{"export needs --format codes, kiss2, pla or blif"};
+    if (!target)
+        throw UsageError{"export needs -o OUT"};
+    if (*format != Format::Codes && !IsKiss2Name(files[0]))
+        throw UsageError{"--format kiss2, pla and blif need a KISS2 machine (.kiss2, .kiss)"};
+    if (ff && *format != Format::Pla && *format != Format::Blif)
+        throw UsageError{"--ff is for --format pla and blif"};
+    CheckCodeOptions(codes);
+
+    Outcome o;
+    o.file = files[0];
+    const auto chosen = ChosenCodes(o, codes, env, err);
+    if (!chosen)
+        return ExitOf(o);
+    if (*format != Format::Codes && ReportUncoded(o, *chosen, err))
+        return ExitUncoded;
+    std::string bytes;
+    switch (*format) {
+    case Format::Codes:
+        bytes = CodesListing(o.names, *chosen);
+        break;
+    case Format::Kiss2:
+        bytes = Kiss2WithCodes(*o.machine, *chosen);
+        break;
+    case Format::Pla:
+        bytes = ExcitationPla(*o.machine, *chosen, ff.value_or(FlipFlop::T));
+        break;
+    case Format::Blif: {
+        std::string model = QFileInfo(Path(o.file)).completeBaseName().toStdString();
+        std::replace_if(model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
+        bytes = MachineBlif(*o.machine, *chosen, ff.value_or(FlipFlop::T), model);
+        break;
+    }
+    }
+    if (!WriteOutput(*target, bytes, err))
+        return ExitFileOrRunFailure;
+    return std::any_of(chosen->begin(), chosen->end(),
+                       [](const std::string& c) { return !ParseCode(c); })
+               ? ExitUncoded
+               : ExitCoded;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -638,6 +840,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return Encode(args, out, err, env);
         if (args[0] == "import")
             return Import(args, out, err);
+        if (args[0] == "export")
+            return Export(args, err, env);
         throw UsageError{"unknown command " + args[0]};
     } catch (const UsageError& e) {
         err << "tcoder-cli: " << e.text << "\n\n" << UsageText;
