@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "CodeSearch.h"
+#include "Draw.h"
 #include "Export.h"
 #include "Kiss2.h"
 #include "Math_1.h"
@@ -40,6 +41,7 @@ const char* const UsageText =
                     [--out PATH | --out-dir DIR] FILE...
   tcoder-cli import MACHINE.kiss2 -o TABLE.prs
   tcoder-cli export FILE --format codes|kiss2|pla|blif [--ff t|d] [CODES] -o OUT
+  tcoder-cli draw FILE [CODES] -o GRAPH.svg
   tcoder-cli --help | --version
 
 encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machine, as the
@@ -80,7 +82,14 @@ export  Writes the states of FILE with their codes for other tools.
   --ff t|d          T flip-flops (default; t = present code xor next code, and the BLIF
                     latch takes q xor t) or D flip-flops (d = the next code)
   -o, --out OUT     the file to write
-CODES, for export:
+
+draw    Draws the state graph of FILE as SVG, laid out by Graphviz: each state with its
+        code, each transition pair as one edge with its weight and the bits that toggle on
+        it; the dearer the edge (weight x bits), the thicker and redder. Uncoded states
+        are dashed.
+  -o, --out GRAPH.svg  the picture to write
+
+CODES, for export and draw:
   --codes SET       greedy (default; the codes encode gives), binary (state n gets n-1)
                     or best (the exact search's, limited by --budget and --nodes as above)
   --fill            give uncoded states codes first, as for --compare; without it a state
@@ -817,6 +826,66 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
                : ExitCoded;
 }
 
+int Draw(const std::vector<std::string>& args, std::ostream& err, const Environment& env) {
+    std::vector<std::string> files;
+    CodeOptions codes;
+    std::optional<std::string> target;
+    bool options = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (TakeCodeOption(args, i, codes)) {
+        } else if (auto p = OptionValue(args, i, "-o")) {
+            target = *p;
+        } else if (auto q = OptionValue(args, i, "--out")) {
+            target = *q;
+        } else {
+            throw UsageError{"unknown option " + a};
+        }
+    }
+    if (files.size() != 1)
+        throw UsageError{"draw takes one FILE"};
+    if (!target)
+        throw UsageError{"draw needs -o GRAPH.svg"};
+    CheckCodeOptions(codes);
+
+    Outcome o;
+    o.file = files[0];
+    const auto chosen = ChosenCodes(o, codes, env, err);
+    if (!chosen)
+        return ExitOf(o);
+    GraphPicture picture;
+    for (std::size_t i = 0; i < chosen->size(); ++i)
+        picture.labels.push_back(i < o.names.size() ? o.names[i] : std::to_string(i + 1));
+    picture.codes = *chosen;
+    picture.edges = MergeUndirected(o.rows);
+    const bool complete = std::all_of(chosen->begin(), chosen->end(),
+                                      [](const std::string& c) { return ParseCode(c).has_value(); });
+    static const char* const setNames[] = {"greedy", "binary", "best"};
+    picture.caption = QFileInfo(Path(o.file)).fileName().toStdString() + ": " +
+                      setNames[static_cast<int>(codes.set)] + " codes";
+    if (complete) {
+        std::vector<uint32_t> values;
+        for (const std::string& c : *chosen)
+            values.push_back(*ParseCode(c));
+        picture.caption += ", switching cost " + std::to_string(SwitchingCost(picture.edges, values));
+    }
+    picture.caption += "\nedges: weight × bits that toggle";
+    std::string svg;
+    try {
+        svg = DrawStateGraph(picture);
+    } catch (const DrawError& e) {
+        err << o.file << ": " << e.what() << '\n';
+        return ExitFileOrRunFailure;
+    }
+    if (!WriteOutput(*target, svg, err))
+        return ExitFileOrRunFailure;
+    return complete ? ExitCoded : ExitUncoded;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -842,6 +911,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return Import(args, out, err);
         if (args[0] == "export")
             return Export(args, err, env);
+        if (args[0] == "draw")
+            return Draw(args, err, env);
         throw UsageError{"unknown command " + args[0]};
     } catch (const UsageError& e) {
         err << "tcoder-cli: " << e.text << "\n\n" << UsageText;

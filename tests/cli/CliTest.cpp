@@ -277,9 +277,7 @@ TEST(Compare, FillGivesTheGreedyCodesAFigure) {
 }
 
 TEST(Compare, LimitsOfTheSearch) {
-    const std::string machine = FileBytes(std::string(TCODER_LGSYNTH_DIR) + "/dk16.kiss2").toStdString();
-    TempFolder dir;
-    const auto f = dir.put("dk16.kiss2", machine);
+    const std::string f = std::string(TCODER_LGSYNTH_DIR) + "/ex2.kiss2";
     // No search at all.
     for (const char* none : {"--budget=0", "--nodes=0"}) {
         const Json c = RunTool({"encode", "--json", "--compare", none, f}).json().at(0)["compare"];
