@@ -2,6 +2,7 @@
 tcoder_packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgraphviz-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev libqt6svg6
   qt6-translations-l10n qt6-qpa-plugins
   fonts-liberation fonts-dejavu-core
