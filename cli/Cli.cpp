@@ -183,8 +183,8 @@ std::string OneLine(const std::string& text) {
 }
 
 struct Comparison {
-    std::optional<int64_t> greedy; // none while a state is uncoded
-    bool greedyFilled = false;     // --fill gave codes to uncoded states
+    std::optional<int64_t> greedy;        // none while a state is uncoded and not filled
+    bool greedyFilled = false;            // --fill gave codes to uncoded states
     std::vector<std::string> greedyCodes; // as costed, filled codes included
     int64_t binary = 0;
     std::optional<SearchResult> best; // none when no search ran
@@ -196,7 +196,7 @@ struct Outcome {
     std::optional<std::string> message;
     bool ran = false; // the run completed: the fields below hold its result
     int32_t codeLen = 0;
-    std::vector<std::string> names; // KISS2 state names; empty for a table file
+    std::vector<std::string> names;      // KISS2 state names; empty for a table file
     std::optional<Kiss2Machine> machine; // a KISS2 input as read
     std::vector<TTransition> rows;       // the table as read
     int32_t states = 0;
@@ -297,7 +297,8 @@ std::optional<Comparison> Compare(const std::vector<TTransition>& rows, int32_t 
     Comparison c;
     std::vector<std::vector<uint32_t>> starts;
     const auto given = GreedyCodes(greedyCodes);
-    const bool complete = std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
+    const bool complete =
+        std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
     if (complete || fill) {
         const std::vector<uint32_t> greedy = FillUncoded(given, codeLen, edges);
         c.greedy = SwitchingCost(edges, greedy);
@@ -698,7 +699,8 @@ std::optional<std::vector<std::string>> ChosenCodes(Outcome& o, const CodeOption
         return texts;
     }
     const auto given = GreedyCodes(o.codes);
-    const bool complete = std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
+    const bool complete =
+        std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
     if (c.set == CodeSet::Greedy && !c.fill)
         return o.codes;
     const std::vector<uint32_t> greedy = FillUncoded(given, o.codeLen, edges);
@@ -762,9 +764,10 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
             options = false;
         } else if (TakeCodeOption(args, i, codes)) {
         } else if (auto f = OptionValue(args, i, "--format")) {
-            static const std::map<std::string, Format> known{
-                {"codes", Format::Codes}, {"kiss2", Format::Kiss2}, {"pla", Format::Pla},
-                {"blif", Format::Blif}};
+            static const std::map<std::string, Format> known{{"codes", Format::Codes},
+                                                             {"kiss2", Format::Kiss2},
+                                                             {"pla", Format::Pla},
+                                                             {"blif", Format::Blif}};
             const auto it = known.find(*f);
             if (it == known.end())
                 throw UsageError{"--format takes codes, kiss2, pla or blif, not \"" + *f + "\""};
@@ -813,7 +816,8 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
         break;
     case Format::Blif: {
         std::string model = QFileInfo(Path(o.file)).completeBaseName().toStdString();
-        std::replace_if(model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
+        std::replace_if(
+            model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
         bytes = MachineBlif(*o.machine, *chosen, ff.value_or(FlipFlop::T), model);
         break;
     }
@@ -862,8 +866,9 @@ int Draw(const std::vector<std::string>& args, std::ostream& err, const Environm
         picture.labels.push_back(i < o.names.size() ? o.names[i] : std::to_string(i + 1));
     picture.codes = *chosen;
     picture.edges = MergeUndirected(o.rows);
-    const bool complete = std::all_of(chosen->begin(), chosen->end(),
-                                      [](const std::string& c) { return ParseCode(c).has_value(); });
+    const bool complete = std::all_of(chosen->begin(), chosen->end(), [](const std::string& c) {
+        return ParseCode(c).has_value();
+    });
     static const char* const setNames[] = {"greedy", "binary", "best"};
     picture.caption = QFileInfo(Path(o.file)).fileName().toStdString() + ": " +
                       setNames[static_cast<int>(codes.set)] + " codes";
@@ -871,7 +876,8 @@ int Draw(const std::vector<std::string>& args, std::ostream& err, const Environm
         std::vector<uint32_t> values;
         for (const std::string& c : *chosen)
             values.push_back(*ParseCode(c));
-        picture.caption += ", switching cost " + std::to_string(SwitchingCost(picture.edges, values));
+        picture.caption +=
+            ", switching cost " + std::to_string(SwitchingCost(picture.edges, values));
     }
     picture.caption += "\nedges: weight × bits that toggle";
     std::string svg;

@@ -67,7 +67,8 @@ std::vector<uint32_t> FillUncoded(const std::vector<std::optional<uint32_t>>& co
             for (const WeightedEdge& e : edges) {
                 const int32_t other = e.a == state ? e.b : e.b == state ? e.a : 0;
                 if (other > 0 && given.at(static_cast<std::size_t>(other - 1)))
-                    cost += e.weight * std::popcount(c ^ *given[static_cast<std::size_t>(other - 1)]);
+                    cost +=
+                        e.weight * std::popcount(c ^ *given[static_cast<std::size_t>(other - 1)]);
             }
             if (!pick || cost < least) {
                 pick = c;
@@ -135,8 +136,9 @@ public:
         if (codeLen < 1 || codeLen > MaxSearchCodeLen || states < 1 || states > codes_)
             throw std::invalid_argument("no assignment of that many states to that code length");
         if (limits.time)
-            deadline_ = Clock::now() + std::min(*limits.time, std::chrono::nanoseconds(
-                                                                  std::chrono::hours(24 * 365)));
+            deadline_ =
+                Clock::now() +
+                std::min(*limits.time, std::chrono::nanoseconds(std::chrono::hours(24 * 365)));
         std::vector<int64_t> w(static_cast<std::size_t>(n_ * n_), 0);
         int64_t magnitude = 0;
         for (const WeightedEdge& e : edges) {

@@ -116,7 +116,8 @@ std::string DrawStateGraph(const GraphPicture& p) {
         // Weight x toggling bits; the dearer the edge, the thicker and redder, and the
         // dearest ones much more so than the middling.
         const double part =
-            t ? std::clamp(static_cast<double>(e.weight * *t) / static_cast<double>(dearest), 0.0, 1.0)
+            t ? std::clamp(static_cast<double>(e.weight * *t) / static_cast<double>(dearest), 0.0,
+                           1.0)
               : 0.0;
         const double share = part * part;
         const std::string colour = Shade(share);

@@ -27,11 +27,10 @@ std::vector<Product> Products(const Kiss2Machine& m, const std::vector<std::stri
     const std::size_t bits = codes.empty() ? 0 : codes[0].size();
     for (const Kiss2Row& row : m.table) {
         const int32_t first = row.present == 0 ? 1 : row.present;
-        const int32_t last =
-            row.present == 0 ? static_cast<int32_t>(m.names.size()) : row.present;
+        const int32_t last = row.present == 0 ? static_cast<int32_t>(m.names.size()) : row.present;
         for (int32_t s = first; s <= last; ++s) {
-            Product p{row.input, codes.at(static_cast<std::size_t>(s - 1)),
-                      std::string(bits, '-'), row.output};
+            Product p{row.input, codes.at(static_cast<std::size_t>(s - 1)), std::string(bits, '-'),
+                      row.output};
             if (row.next != 0) {
                 const std::string& next = codes.at(static_cast<std::size_t>(row.next - 1));
                 for (std::size_t k = 0; k < bits; ++k)
@@ -109,8 +108,8 @@ std::string ExcitationPla(const Kiss2Machine& m, const std::vector<std::string>&
     return out.str();
 }
 
-std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& codes,
-                        FlipFlop ff, const std::string& model) {
+std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& codes, FlipFlop ff,
+                        const std::string& model) {
     const std::size_t bits = codes.empty() ? 0 : codes[0].size();
     const auto inputs = static_cast<std::size_t>(m.inputs);
     const auto outputs = static_cast<std::size_t>(m.outputs);

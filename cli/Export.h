@@ -30,7 +30,7 @@ std::string ExcitationPla(const Kiss2Machine& m, const std::vector<std::string>&
 // The machine as a BLIF model: one latch per code bit starting at state 1's code, the
 // excitation logic and the outputs as .names tables (what the machine leaves open is 0),
 // and for T flip-flops the toggle, latch input = q xor t.
-std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& codes,
-                        FlipFlop ff, const std::string& model);
+std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& codes, FlipFlop ff,
+                        const std::string& model);
 
 } // namespace tcoder::cli

@@ -288,7 +288,8 @@ TEST(Compare, LimitsOfTheSearch) {
         EXPECT_EQ(c["nodes"], 0);
         EXPECT_TRUE(c["binary"].is_number());
     }
-    EXPECT_NE(RunTool({"encode", "--compare", "--budget", "0", f}).out.find("  best    n/a (no search)\n"),
+    EXPECT_NE(RunTool({"encode", "--compare", "--budget", "0", f})
+                  .out.find("  best    n/a (no search)\n"),
               std::string::npos);
     // A node limit: the same answer each time, whatever the time it takes.
     const auto once = RunTool({"encode", "--json", "--compare", "--nodes", "2000", f}).json().at(0);

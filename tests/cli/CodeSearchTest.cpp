@@ -85,18 +85,18 @@ TEST(ExactSearch, MatchesExhaustiveEnumeration) {
     };
     // Full and sparse code spaces, dense and sparse graphs, isolated states and several
     // components included.
-    const Shape shapes[] = {{2, 1, 1.0, 1},  {3, 2, 0.7, 1}, {4, 2, 1.0, 1},  {4, 3, 0.6, 1},
-                            {5, 3, 0.5, 1},  {6, 3, 0.6, 1}, {7, 3, 0.4, 1},  {8, 3, 0.5, 1},
-                            {8, 3, 0.9, 1},  {6, 3, 0.8, -4}, {8, 3, 0.7, -2}, {5, 4, 0.6, 1},
-                            {6, 4, 0.5, 1},  {6, 4, 0.3, -3}};
+    const Shape shapes[] = {{2, 1, 1.0, 1}, {3, 2, 0.7, 1},  {4, 2, 1.0, 1},  {4, 3, 0.6, 1},
+                            {5, 3, 0.5, 1}, {6, 3, 0.6, 1},  {7, 3, 0.4, 1},  {8, 3, 0.5, 1},
+                            {8, 3, 0.9, 1}, {6, 3, 0.8, -4}, {8, 3, 0.7, -2}, {5, 4, 0.6, 1},
+                            {6, 4, 0.5, 1}, {6, 4, 0.3, -3}};
     std::mt19937 rng(7);
     for (const Shape& s : shapes) {
         for (int round = 0; round < 4; ++round) {
             const Instance in = RandomInstance(rng, s.states, s.codeLen, s.density, s.lightest);
             const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, {});
-            SCOPED_TRACE(testing::Message() << s.states << " states, " << s.codeLen
-                                            << " bits, lightest " << s.lightest << ", round "
-                                            << round);
+            SCOPED_TRACE(testing::Message()
+                         << s.states << " states, " << s.codeLen << " bits, lightest " << s.lightest
+                         << ", round " << round);
             ExpectValid(r, in);
             EXPECT_TRUE(r.optimal);
             EXPECT_EQ(r.cost, ExhaustiveBest(in));
@@ -122,7 +122,8 @@ TEST(ExactSearch, NodeLimitStopsTheSameWayEveryTime) {
         const int64_t best = ExhaustiveBest(in);
         EXPECT_LE(r.lowerBound, best);
         EXPECT_GE(r.cost, best);
-        EXPECT_EQ(r.optimal, r.cost == r.lowerBound && r.cost == best) << r.cost << ' ' << r.lowerBound;
+        EXPECT_EQ(r.optimal, r.cost == r.lowerBound && r.cost == best)
+            << r.cost << ' ' << r.lowerBound;
     }
 }
 

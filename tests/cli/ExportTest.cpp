@@ -96,7 +96,8 @@ struct Blif {
                 open->inputs.assign(w.begin() + 1, w.end() - 1);
             } else if (w[0][0] != '.') {
                 // Only the on-set rows the tool writes.
-                EXPECT_TRUE(open && w.size() == (open->inputs.empty() ? 1u : 2u) && w.back() == "1");
+                EXPECT_TRUE(open && w.size() == (open->inputs.empty() ? 1u : 2u) &&
+                            w.back() == "1");
                 if (open)
                     open->rows.push_back(open->inputs.empty() ? "" : w[0]);
             }
@@ -148,8 +149,8 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
     // Greedy codes leave states of some machines uncoded: --fill gives them codes.
     const std::vector<std::string> common{file, "--codes", s.codeSet, "--fill", "--nodes", "500"};
     Exported e;
-    for (auto [format, text] : {std::pair{"codes", &e.codes}, std::pair{"pla", &e.pla},
-                                std::pair{"blif", &e.blif}}) {
+    for (auto [format, text] :
+         {std::pair{"codes", &e.codes}, std::pair{"pla", &e.pla}, std::pair{"blif", &e.blif}}) {
         std::vector<std::string> args{"export", "--format", format, "-o", dir.path(format)};
         args.insert(args.end(), common.begin(), common.end());
         if (std::string(format) != "codes")
@@ -200,8 +201,8 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
                 for (char& c : x)
                     if (c == '-')
                         c = static_cast<char>('0' + rng() % 2);
-                SCOPED_TRACE(testing::Message() << "line " << row.line << ", inputs " << x
-                                                << ", present state " << p);
+                SCOPED_TRACE(testing::Message()
+                             << "line " << row.line << ", inputs " << x << ", present state " << p);
                 for (std::size_t j = 0; j < want.size(); ++j) {
                     if (want[j] != '-') {
                         ASSERT_EQ(pla.Value(x + present, j), want[j]) << "PLA output " << j;
@@ -330,29 +331,44 @@ TEST_P(ExportRefusal, NothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusal,
     testing::Values(
-        RefusalCase{"uncoded_pla", {"FILE", "--format", "pla", "-o", "OUT"}, ExitUncoded,
+        RefusalCase{"uncoded_pla",
+                    {"FILE", "--format", "pla", "-o", "OUT"},
+                    ExitUncoded,
                     ": state 15 (st14) has no code; --fill gives"},
-        RefusalCase{"uncoded_kiss2", {"FILE", "--format", "kiss2", "-o", "OUT"}, ExitUncoded,
+        RefusalCase{"uncoded_kiss2",
+                    {"FILE", "--format", "kiss2", "-o", "OUT"},
+                    ExitUncoded,
                     "has no code"},
-        RefusalCase{"uncoded_blif", {"FILE", "--format", "blif", "-o", "OUT"}, ExitUncoded,
-                    "has no code"},
-        RefusalCase{"table_as_pla", {"TABLE", "--format", "pla", "-o", "OUT"}, ExitUsage,
+        RefusalCase{
+            "uncoded_blif", {"FILE", "--format", "blif", "-o", "OUT"}, ExitUncoded, "has no code"},
+        RefusalCase{"table_as_pla",
+                    {"TABLE", "--format", "pla", "-o", "OUT"},
+                    ExitUsage,
                     "need a KISS2 machine"},
-        RefusalCase{"ff_for_codes", {"FILE", "--format", "codes", "--ff", "d", "-o", "OUT"},
-                    ExitUsage, "--ff is for"},
-        RefusalCase{"ff_unknown", {"FILE", "--format", "pla", "--ff", "jk", "-o", "OUT"},
-                    ExitUsage, "--ff takes t or d"},
+        RefusalCase{"ff_for_codes",
+                    {"FILE", "--format", "codes", "--ff", "d", "-o", "OUT"},
+                    ExitUsage,
+                    "--ff is for"},
+        RefusalCase{"ff_unknown",
+                    {"FILE", "--format", "pla", "--ff", "jk", "-o", "OUT"},
+                    ExitUsage,
+                    "--ff takes t or d"},
         RefusalCase{"best_without_search",
                     {"FILE", "--format", "pla", "--codes", "best", "--budget", "0", "-o", "OUT"},
-                    ExitUsage, "needs a search"},
-        RefusalCase{"unknown_codes", {"FILE", "--format", "pla", "--codes", "gray", "-o", "OUT"},
-                    ExitUsage, "--codes takes"},
-        RefusalCase{"unknown_format", {"FILE", "--format", "vhdl", "-o", "OUT"}, ExitUsage,
+                    ExitUsage,
+                    "needs a search"},
+        RefusalCase{"unknown_codes",
+                    {"FILE", "--format", "pla", "--codes", "gray", "-o", "OUT"},
+                    ExitUsage,
+                    "--codes takes"},
+        RefusalCase{"unknown_format",
+                    {"FILE", "--format", "vhdl", "-o", "OUT"},
+                    ExitUsage,
                     "--format takes"},
         RefusalCase{"no_format", {"FILE", "-o", "OUT"}, ExitUsage, "needs --format"},
         RefusalCase{"no_out", {"FILE", "--format", "pla"}, ExitUsage, "needs -o"},
-        RefusalCase{"two_files", {"FILE", "FILE", "--format", "pla", "-o", "OUT"}, ExitUsage,
-                    "one FILE"}),
+        RefusalCase{
+            "two_files", {"FILE", "FILE", "--format", "pla", "-o", "OUT"}, ExitUsage, "one FILE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Export, WritesAtomicallyAndReportsWriteFailures) {
