@@ -200,18 +200,18 @@ public:
             frontier_ = Unbounded;
             Dfs(from, 0, 1u);
             if (stopped_) {
-                // The edges outside this smaller machine add at least their floors.
+                // The edges outside this smaller machine, each counted at its end that comes
+                // first in the order, add at least their stars' floors.
                 int64_t outside = 0;
-                for (int u = 0; u < n_; ++u)
-                    for (const Link& l : Links(u))
-                        if (l.v < u && !(Member(u) && Member(l.v)))
-                            outside += Floor(l.w);
-                r.lowerBound = std::max(rds_[from], std::min(bestCost_, frontier_)) + outside;
-                r.optimal = false;
+                for (std::size_t k = 0; k < from; ++k)
+                    outside += StarFloor(k);
                 if (from == 0 && bestCost_ < r.cost) {
                     r.codes = best_;
                     r.cost = bestCost_;
                 }
+                r.lowerBound = std::min(
+                    r.cost, std::max(rds_[from], std::min(bestCost_, frontier_)) + outside);
+                r.optimal = r.lowerBound == r.cost; // the bound may prove it all the same
                 break;
             }
             rds_[from] = bestCost_;
@@ -241,6 +241,31 @@ private:
 
     // The least an edge can cost: distinct codes lie at distance 1 at least, len_ at most.
     int64_t Floor(int64_t w) const { return w > 0 ? w : w * len_; }
+
+    // The least the edges from order_[k] to the states after it can cost: they go to distinct
+    // codes, and only len_ codes lie at distance 1, len_ (len_ - 1) / 2 at distance 2, ...
+    int64_t StarFloor(std::size_t k) const {
+        std::vector<int64_t> heaviest;
+        int64_t sum = 0;
+        for (const Link& l : Links(order_[k])) {
+            if (static_cast<std::size_t>(pos_[static_cast<std::size_t>(l.v)]) <= k)
+                continue;
+            if (l.w > 0)
+                heaviest.push_back(l.w);
+            else
+                sum += Floor(l.w);
+        }
+        std::sort(heaviest.rbegin(), heaviest.rend());
+        std::size_t rank = 0;
+        for (int d = 1; d <= len_; ++d) {
+            int64_t codesAtD = 1; // len_ choose d
+            for (int i = 0; i < d; ++i)
+                codesAtD = codesAtD * (len_ - i) / (i + 1);
+            for (int64_t c = 0; c < codesAtD && rank < heaviest.size(); ++c)
+                sum += heaviest[rank++] * d;
+        }
+        return sum;
+    }
 
     bool Valid(const std::vector<uint32_t>& codes) const {
         if (static_cast<int32_t>(codes.size()) != n_)

@@ -107,10 +107,11 @@ TEST(ExactSearch, MatchesExhaustiveEnumeration) {
 
 TEST(ExactSearch, NodeLimitStopsTheSameWayEveryTime) {
     std::mt19937 rng(3);
-    for (int round = 0; round < 6; ++round) {
-        const Instance in = RandomInstance(rng, 8, 3, 0.8);
+    for (int round = 0; round < 12; ++round) {
+        // Stops in each of the smaller machines and in the whole one.
+        const Instance in = RandomInstance(rng, 8, 3, 0.8, round % 3 == 0 ? -2 : 1);
         SearchLimits limits;
-        limits.nodes = 4 + 3 * round;
+        limits.nodes = 1 + 5 * round;
         const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, limits);
         const SearchResult again = FindBestCodes(in.states, in.codeLen, in.edges, limits);
         SCOPED_TRACE(round);
@@ -122,8 +123,7 @@ TEST(ExactSearch, NodeLimitStopsTheSameWayEveryTime) {
         const int64_t best = ExhaustiveBest(in);
         EXPECT_LE(r.lowerBound, best);
         EXPECT_GE(r.cost, best);
-        EXPECT_EQ(r.optimal, r.cost == r.lowerBound && r.cost == best)
-            << r.cost << ' ' << r.lowerBound;
+        EXPECT_EQ(r.optimal, r.cost == r.lowerBound);
     }
 }
 
