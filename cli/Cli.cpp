@@ -61,10 +61,10 @@ encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machi
   --out-dir DIR     write the result file of each FILE to DIR/<name>.txt
 
         quality is the windowed program's coding quality, total_cost / weight_sum (all
-        three in JSON): total_cost adds, for each state the greedy coding places after the
-        first two, weight x weight x differing bits over its edges to the states coded
-        before it; weight_sum adds the weights of the first N edges in the program's edge
-        order, N the number of states. None of them is the switching cost.
+        three in JSON): total_cost adds weight x weight x differing bits over the merged
+        transitions as the greedy coding gives their second state its code (the pair coded
+        first is left out); weight_sum adds the weights of the first N merged transitions
+        in the program's order, N the number of states. None of them is the switching cost.
 
 import  Writes a KISS2 machine as a .prs transition table and prints each state's number
         and name.
