@@ -649,6 +649,18 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // The codes export and draw use.
 enum class CodeSet { Greedy, Binary, Best };
 
+const char* CodeSetName(CodeSet set) {
+    switch (set) {
+    case CodeSet::Greedy:
+        return "greedy";
+    case CodeSet::Binary:
+        return "binary";
+    case CodeSet::Best:
+        return "best";
+    }
+    return "greedy";
+}
+
 struct CodeOptions {
     CodeSet set = CodeSet::Greedy;
     bool fill = false;
@@ -661,14 +673,12 @@ bool TakeCodeOption(const std::vector<std::string>& args, std::size_t& i, CodeOp
     if (args[i] == "--fill") {
         o.fill = true;
     } else if (auto v = OptionValue(args, i, "--codes")) {
-        if (*v == "greedy")
-            o.set = CodeSet::Greedy;
-        else if (*v == "binary")
-            o.set = CodeSet::Binary;
-        else if (*v == "best")
-            o.set = CodeSet::Best;
-        else
+        const CodeSet sets[] = {CodeSet::Greedy, CodeSet::Binary, CodeSet::Best};
+        const auto it = std::find_if(std::begin(sets), std::end(sets),
+                                     [&v](CodeSet s) { return *v == CodeSetName(s); });
+        if (it == std::end(sets))
             throw UsageError{"--codes takes greedy, binary or best, not \"" + *v + "\""};
+        o.set = *it;
     } else if (auto b = OptionValue(args, i, "--budget")) {
         o.budgetSeconds = ParseBudget(*b);
     } else if (auto n = OptionValue(args, i, "--nodes")) {
@@ -709,7 +719,6 @@ std::optional<std::vector<std::string>> ChosenCodes(Outcome& o, const CodeOption
         if (!Searchable(o.states, o.codeLen)) {
             err << o.file << ": the exact search takes at most " << (1 << MaxSearchCodeLen)
                 << " states\n";
-            o.status = Status::RunFailure;
             return std::nullopt;
         }
         std::vector<std::vector<uint32_t>> starts;
@@ -727,7 +736,7 @@ std::optional<std::vector<std::string>> ChosenCodes(Outcome& o, const CodeOption
     return texts;
 }
 
-// The first state without a code, reported; none when all have one.
+// Reports the first state without a code; false when every state has one.
 bool ReportUncoded(const Outcome& o, const std::vector<std::string>& codes, std::ostream& err) {
     for (std::size_t i = 0; i < codes.size(); ++i)
         if (!ParseCode(codes[i])) {
@@ -736,10 +745,6 @@ bool ReportUncoded(const Outcome& o, const std::vector<std::string>& codes, std:
             return true;
         }
     return false;
-}
-
-int ExitOf(const Outcome& o) {
-    return o.status == Status::Uncoded ? ExitUncoded : ExitFileOrRunFailure;
 }
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err) {
@@ -800,7 +805,7 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
     o.file = files[0];
     const auto chosen = ChosenCodes(o, codes, env, err);
     if (!chosen)
-        return ExitOf(o);
+        return ExitFileOrRunFailure;
     if (*format != Format::Codes && ReportUncoded(o, *chosen, err))
         return ExitUncoded;
     std::string bytes;
@@ -860,7 +865,7 @@ int Draw(const std::vector<std::string>& args, std::ostream& err, const Environm
     o.file = files[0];
     const auto chosen = ChosenCodes(o, codes, env, err);
     if (!chosen)
-        return ExitOf(o);
+        return ExitFileOrRunFailure;
     GraphPicture picture;
     for (std::size_t i = 0; i < chosen->size(); ++i)
         picture.labels.push_back(i < o.names.size() ? o.names[i] : std::to_string(i + 1));
@@ -869,9 +874,8 @@ int Draw(const std::vector<std::string>& args, std::ostream& err, const Environm
     const bool complete = std::all_of(chosen->begin(), chosen->end(), [](const std::string& c) {
         return ParseCode(c).has_value();
     });
-    static const char* const setNames[] = {"greedy", "binary", "best"};
-    picture.caption = QFileInfo(Path(o.file)).fileName().toStdString() + ": " +
-                      setNames[static_cast<int>(codes.set)] + " codes";
+    picture.caption =
+        QFileInfo(Path(o.file)).fileName().toStdString() + ": " + CodeSetName(codes.set) + " codes";
     if (complete) {
         std::vector<uint32_t> values;
         for (const std::string& c : *chosen)
