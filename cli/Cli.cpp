@@ -78,7 +78,8 @@ export  Writes the states of FILE with their codes for other tools.
                     the flip-flop inputs then y1..; one product per row, a present state
                     "*" once per state; codes no state has and "-" outputs are don't-cares
   --format blif     the machine (KISS2 only) as a BLIF model: one latch per code bit,
-                    starting at state 1's code, and its logic as .names tables
+                    starting at state 1's code, and its logic as .names tables (what the
+                    machine leaves open is 0)
   --ff t|d          T flip-flops (default; t = present code xor next code, and the BLIF
                     latch takes q xor t) or D flip-flops (d = the next code)
   -o, --out OUT     the file to write
