@@ -55,7 +55,7 @@ struct SearchResult {
     std::vector<uint32_t> codes; // codes[s - 1], all distinct, each below 2^codeLen
     int64_t cost = 0;
     int64_t lowerBound = 0; // no assignment costs less; equals cost when optimal
-    bool optimal = false;   // the search ran to the end within its limits
+    bool optimal = false;   // proven: cost == lowerBound
     uint64_t nodes = 0;     // search nodes visited
 };
 
