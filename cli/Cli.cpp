@@ -1,12 +1,15 @@
 #include "Cli.h"
 
 #include "CodeSearch.h"
+#include "Draw.h"
+#include "Export.h"
 #include "Kiss2.h"
 #include "Math_1.h"
 #include "Messages.h"
 #include "NativeFile.h"
 #include "ResultFile.h"
 #include "TableFile.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QString>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <new>
@@ -35,24 +39,64 @@ namespace {
 
 const char* const UsageText =
     R"(Usage:
-  tcoder-cli encode [--json] [--compare] [--budget SECONDS] [--out PATH | --out-dir DIR] FILE...
+  tcoder-cli encode [--json] [--compare [--fill] [--budget SECONDS] [--nodes N]]
+                    [--out PATH | --out-dir DIR] FILE...
   tcoder-cli import MACHINE.kiss2 -o TABLE.prs
+  tcoder-cli export FILE --format codes|kiss2|pla|blif [--ff t|d] [CODES] -o OUT
+  tcoder-cli draw FILE [CODES] -o GRAPH.svg
   tcoder-cli --help | --version
 
 encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machine, as the
         windowed program does when it has just started, loads that file and calculates.
         Prints what the result file would hold; messages go to standard error.
   --json            one JSON object per FILE instead, one per line
-  --compare         also give the switching cost (weighted flip-flop toggles) of the
-                    greedy codes, of plain binary codes and of the best codes an exact
-                    search finds
-  --budget SECONDS  time the exact search may take for each FILE (default 5)
+  --compare         also give the switching cost (the sum over the transitions of weight x
+                    bits that differ, i.e. flip-flop toggles) of the greedy codes, of plain
+                    binary codes (state n gets n-1) and of the best codes an exact search
+                    finds, with its proven lower bound and the codes themselves
+  --fill            for --compare: first give each uncoded state, in number order, the free
+                    code that adds the least switching cost (the result stays as it was)
+  --budget SECONDS  time the exact search may take for each FILE (default 5; 0: no search)
+  --nodes N         stop the search after N nodes: the same result on every computer
+                    (with --budget too, whichever comes first; 0: no search)
   --out PATH        write the result file to PATH (one FILE only)
   --out-dir DIR     write the result file of each FILE to DIR/<name>.txt
+
+        quality is the windowed program's coding quality, total_cost / weight_sum (all
+        three in JSON): total_cost adds weight x weight x differing bits over the merged
+        transitions as the greedy coding gives their second state its code (the pair coded
+        first is left out); weight_sum adds the weights of the first N merged transitions
+        in the program's order, N the number of states. None of them is the switching cost.
 
 import  Writes a KISS2 machine as a .prs transition table and prints each state's number
         and name.
   -o, --out PATH    the table file to write
+
+export  Writes the states of FILE with their codes for other tools.
+  --format codes    one line per state: number, name (a table's: the number), code
+  --format kiss2    the machine (KISS2 only) with one .code line per state
+  --format pla      the excitation logic (KISS2 only) as a PLA of .type fr: inputs x1..
+                    then the state bits q1.. (q1 is the code's first character), outputs
+                    the flip-flop inputs then y1..; one product per row, a present state
+                    "*" once per state; codes no state has and "-" outputs are don't-cares
+  --format blif     the machine (KISS2 only) as a BLIF model: one latch per code bit,
+                    starting at state 1's code, and its logic as .names tables (what the
+                    machine leaves open is 0)
+  --ff t|d          T flip-flops (default; t = present code xor next code, and the BLIF
+                    latch takes q xor t) or D flip-flops (d = the next code)
+  -o, --out OUT     the file to write
+
+draw    Draws the state graph of FILE as SVG, laid out by Graphviz: each state with its
+        code, each transition pair as one edge with its weight and the bits that toggle on
+        it; the dearer the edge (weight x bits), the thicker and redder. Uncoded states
+        are dashed.
+  -o, --out GRAPH.svg  the picture to write
+
+CODES, for export and draw:
+  --codes SET       greedy (default; the codes encode gives), binary (state n gets n-1)
+                    or best (the exact search's, limited by --budget and --nodes as above)
+  --fill            give uncoded states codes first, as for --compare; without it a state
+                    left uncoded stops kiss2, pla and blif (exit 3, nothing written)
 
 A FILE of - is standard input: a table for encode, a machine for import. Other files are
 read only when they are regular files. An output replaces a regular file atomically, keeping
@@ -127,11 +171,37 @@ const char* StatusName(Status s) {
     return "file-error";
 }
 
+// Characters on screen, counted as UTF-8 sequences (state names come from the user's files).
+std::size_t Utf8Width(const std::string& s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+// A message on one line: the dialog's line breaks and runs of spaces become one space.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    bool gap = false;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
+            gap = true;
+            continue;
+        }
+        if (gap)
+            line += ' ';
+        gap = false;
+        line += ch;
+    }
+    if (gap)
+        line += ' ';
+    return line;
+}
+
 struct Comparison {
-    std::optional<int64_t> greedy; // none while a state is uncoded
+    std::optional<int64_t> greedy;        // none while a state is uncoded and not filled
+    bool greedyFilled = false;            // --fill gave codes to uncoded states
+    std::vector<std::string> greedyCodes; // as costed, filled codes included
     int64_t binary = 0;
-    int64_t best = 0;
-    bool bestIsOptimal = false;
+    std::optional<SearchResult> best; // none when no search ran
 };
 
 struct Outcome {
@@ -140,7 +210,10 @@ struct Outcome {
     std::optional<std::string> message;
     bool ran = false; // the run completed: the fields below hold its result
     int32_t codeLen = 0;
-    std::vector<std::string> names; // KISS2 state names; empty for a table file
+    std::vector<std::string> names;      // KISS2 state names; empty for a table file
+    std::optional<Kiss2Machine> machine; // a KISS2 input as read
+    std::vector<TTransition> rows;       // the table as read
+    int32_t states = 0;
     std::vector<std::string> codes;
     int64_t totalCost = 0;
     int64_t weightSum = 0;
@@ -172,7 +245,7 @@ private:
 // Reads a KISS2 file into the store as a freshly read table. Returns false (reported) when
 // the file cannot be read or is no machine we can code.
 bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& names,
-               PrefixedSink& sink, std::ostream& err) {
+               std::optional<Kiss2Machine>& machine, PrefixedSink& sink, std::ostream& err) {
     // Only a regular file, so that opening never waits on a FIFO or a device.
     const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
     if (file != StandardInput && !handle.isOpen()) {
@@ -199,7 +272,8 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
         store.Table[i] = m.rows[static_cast<std::size_t>(i - 1)];
     store.StateCount = static_cast<int32_t>(m.names.size());
     CalcCodeLen(store);
-    names = std::move(m.names);
+    names = m.names;
+    machine = std::move(m);
     return true;
 }
 
@@ -216,33 +290,66 @@ bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
     return !sink.first();
 }
 
+// The search's limits; none: run no search.
+std::optional<SearchLimits> Limits(std::optional<double> budgetSeconds,
+                                   std::optional<uint64_t> nodes) {
+    if (!budgetSeconds && !nodes)
+        budgetSeconds = DefaultBudgetSeconds;
+    if ((budgetSeconds && *budgetSeconds == 0) || (nodes && *nodes == 0))
+        return std::nullopt;
+    SearchLimits l;
+    if (budgetSeconds)
+        l.time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(*budgetSeconds));
+    l.nodes = nodes;
+    return l;
+}
+
+bool Searchable(int32_t states, int32_t codeLen) {
+    return codeLen >= 1 && codeLen <= MaxSearchCodeLen && states >= 1 && states <= (1 << codeLen);
+}
+
+// The greedy codes, uncoded states as none.
+std::vector<std::optional<uint32_t>> GreedyCodes(const std::vector<std::string>& texts) {
+    std::vector<std::optional<uint32_t>> codes;
+    for (const std::string& t : texts)
+        codes.push_back(ParseCode(t));
+    return codes;
+}
+
 std::optional<Comparison> Compare(const std::vector<TTransition>& rows, int32_t states,
                                   int32_t codeLen, const std::vector<std::string>& greedyCodes,
-                                  std::chrono::nanoseconds budget) {
-    if (codeLen < 1 || codeLen > MaxSearchCodeLen || states < 1 || states > (1 << codeLen))
+                                  bool fill, const std::optional<SearchLimits>& limits) {
+    if (!Searchable(states, codeLen) || static_cast<int32_t>(greedyCodes.size()) != states)
         return std::nullopt;
     const auto edges = MergeUndirected(rows);
     Comparison c;
     std::vector<std::vector<uint32_t>> starts;
-    std::vector<uint32_t> greedy;
-    for (const std::string& text : greedyCodes)
-        if (const auto code = ParseCode(text))
-            greedy.push_back(*code);
-    if (greedy.size() == greedyCodes.size() && static_cast<int32_t>(greedy.size()) == states) {
+    const auto given = GreedyCodes(greedyCodes);
+    const bool complete =
+        std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
+    if (complete || fill) {
+        const std::vector<uint32_t> greedy = FillUncoded(given, codeLen, edges);
         c.greedy = SwitchingCost(edges, greedy);
+        c.greedyFilled = !complete;
+        for (uint32_t code : greedy)
+            c.greedyCodes.push_back(CodeText(code, codeLen));
         starts.push_back(greedy);
+    } else {
+        c.greedyCodes = greedyCodes;
     }
     c.binary = SwitchingCost(edges, BinaryCodes(states));
-    const SearchResult r = FindBestCodes(states, codeLen, edges, budget, starts);
-    c.best = r.cost;
-    c.bestIsOptimal = r.optimal;
+    if (limits)
+        c.best = FindBestCodes(states, codeLen, edges, *limits, starts);
     return c;
 }
 
 struct EncodeOptions {
     bool json = false;
     bool compare = false;
-    double budgetSeconds = DefaultBudgetSeconds;
+    bool fill = false;
+    std::optional<double> budgetSeconds;
+    std::optional<uint64_t> nodes;
     std::optional<std::string> out;
     std::optional<std::string> outDir;
     std::vector<std::string> files;
@@ -256,7 +363,7 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
     if (IsKiss2Name(file)) {
-        if (!LoadKiss2(file, *store, o.names, sink, err)) {
+        if (!LoadKiss2(file, *store, o.names, o.machine, sink, err)) {
             o.message = sink.first();
             return o;
         }
@@ -269,6 +376,8 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
     for (int32_t i = 1; i <= store->RowCount && i <= MaxRows; ++i)
         rows.push_back(store->Table[i]);
     const int32_t states = store->StateCount;
+    o.rows = rows;
+    o.states = states;
 
     CapturingPresenter presenter(*store, o);
     try {
@@ -289,9 +398,8 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
         o.message = notice;
     }
     if (opt.compare)
-        o.comparison = Compare(rows, states, o.codeLen, o.codes,
-                               std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::duration<double>(opt.budgetSeconds)));
+        o.comparison = Compare(rows, states, o.codeLen, o.codes, opt.fill,
+                               Limits(opt.budgetSeconds, opt.nodes));
     return o;
 }
 
@@ -305,6 +413,50 @@ void WriteResult(Outcome& o, const std::string& path, std::ostream& err) {
     }
 }
 
+std::string StateLabel(std::size_t index, const std::vector<std::string>& names) {
+    std::string label = std::to_string(index + 1);
+    if (index < names.size())
+        label += " (" + names[index] + ')';
+    return label;
+}
+
+void PrintComparison(const Comparison& c, const std::vector<std::string>& names,
+                     std::ostream& out) {
+    out << "Switching cost (weighted flip-flop toggles):\n";
+    out << "  greedy  "
+        << (c.greedy ? std::to_string(*c.greedy) + (c.greedyFilled ? " (filled)" : "") : "n/a")
+        << '\n';
+    out << "  binary  " << c.binary << '\n';
+    if (!c.best) {
+        out << "  best    n/a (no search)\n\n";
+        return;
+    }
+    const SearchResult& b = *c.best;
+    out << "  best    " << b.cost << (b.optimal ? " (optimal)" : " (best found)") << '\n';
+    out << "  lower bound " << b.lowerBound << ", " << b.nodes << " nodes searched\n\n";
+
+    // The best codes beside the greedy ones.
+    const std::size_t codeLen = c.greedyCodes.empty() ? 0 : c.greedyCodes[0].size();
+    std::size_t labelWidth = std::string("state").size();
+    for (std::size_t i = 0; i < c.greedyCodes.size(); ++i)
+        labelWidth = std::max(labelWidth, Utf8Width(StateLabel(i, names)));
+    const std::size_t codeWidth = std::max(codeLen, std::string("greedy").size());
+    const auto cell = [&out](const std::string& text, std::size_t width) {
+        out << text << std::string(width + 2 - std::min(width, Utf8Width(text)), ' ');
+    };
+    out << "  ";
+    cell("state", labelWidth);
+    cell("greedy", codeWidth);
+    out << "best\n";
+    for (std::size_t i = 0; i < c.greedyCodes.size() && i < b.codes.size(); ++i) {
+        out << "  ";
+        cell(StateLabel(i, names), labelWidth);
+        cell(c.greedyCodes[i], codeWidth);
+        out << CodeText(b.codes[i], static_cast<int>(codeLen)) << '\n';
+    }
+    out << '\n';
+}
+
 void PrintText(const Outcome& o, bool withName, std::ostream& out) {
     if (withName)
         out << "==> " << o.file << " <==\n";
@@ -315,13 +467,8 @@ void PrintText(const Outcome& o, bool withName, std::ostream& out) {
          ResultRecords(QString::fromStdString(o.qualityText), QStrings(o.codes), QStrings(o.names)))
         for (const QString& line : record)
             out << line.toStdString() << '\n';
-    if (const auto& c = o.comparison) {
-        out << "Switching cost (weighted flip-flop toggles):\n";
-        out << "  greedy  " << (c->greedy ? std::to_string(*c->greedy) : "n/a") << '\n';
-        out << "  binary  " << c->binary << '\n';
-        out << "  best    " << c->best << (c->bestIsOptimal ? " (optimal)" : " (best found)")
-            << "\n\n";
-    }
+    if (o.comparison)
+        PrintComparison(*o.comparison, o.names, out);
 }
 
 void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
@@ -329,14 +476,15 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
     Json j;
     j["file"] = o.file;
     j["status"] = StatusName(o.status);
-    j["message"] = o.message ? Json(*o.message) : Json(nullptr);
+    j["message"] = o.message ? Json(OneLine(*o.message)) : Json(nullptr);
     Json states = Json::array();
     if (o.ran) {
         j["code_length"] = o.codeLen;
         for (std::size_t i = 0; i < o.codes.size(); ++i)
             states.push_back(Json{{"number", i + 1},
                                   {"name", i < o.names.size() ? Json(o.names[i]) : Json(nullptr)},
-                                  {"code", o.codes[i]}});
+                                  {"code", o.codes[i]},
+                                  {"coded", ParseCode(o.codes[i]).has_value()}});
         j["states"] = states;
         j["total_cost"] = o.totalCost;
         j["weight_sum"] = o.weightSum;
@@ -351,12 +499,23 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
         j["quality_text"] = nullptr;
     }
     if (withCompare) {
-        if (const auto& c = o.comparison)
+        if (const auto& c = o.comparison) {
+            const auto& b = c->best;
+            Json bestCodes = nullptr;
+            if (b) {
+                bestCodes = Json::array();
+                for (uint32_t code : b->codes)
+                    bestCodes.push_back(CodeText(code, o.codeLen));
+            }
             j["compare"] = Json{{"greedy", c->greedy ? Json(*c->greedy) : Json(nullptr)},
+                                {"greedy_filled", c->greedyFilled},
                                 {"binary", c->binary},
-                                {"best", c->best},
-                                {"best_is_optimal", c->bestIsOptimal}};
-        else
+                                {"best", b ? Json(b->cost) : Json(nullptr)},
+                                {"best_codes", bestCodes},
+                                {"best_is_optimal", b && b->optimal},
+                                {"lower_bound", b ? Json(b->lowerBound) : Json(nullptr)},
+                                {"nodes", b ? b->nodes : 0}};
+        } else
             j["compare"] = nullptr;
     }
     // Names come from the user's files as bytes; never let one stop the output.
@@ -390,6 +549,16 @@ double ParseBudget(const std::string& text) {
     return v;
 }
 
+uint64_t ParseNodes(const std::string& text) {
+    uint64_t v = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [p, ec] = std::from_chars(first, last, v);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc() || p != last)
+        throw UsageError{"--nodes takes a whole number of search nodes, not \"" + text + "\""};
+    return v;
+}
+
 EncodeOptions ParseEncode(const std::vector<std::string>& args) {
     EncodeOptions o;
     bool options = true;
@@ -405,8 +574,12 @@ EncodeOptions ParseEncode(const std::vector<std::string>& args) {
             o.json = true;
         } else if (a == "--compare") {
             o.compare = true;
+        } else if (a == "--fill") {
+            o.fill = true;
         } else if (auto b = OptionValue(args, i, "--budget")) {
             o.budgetSeconds = ParseBudget(*b);
+        } else if (auto n = OptionValue(args, i, "--nodes")) {
+            o.nodes = ParseNodes(*n);
         } else if (auto p = OptionValue(args, i, "--out")) {
             o.out = *p;
         } else if (auto d = OptionValue(args, i, "--out-dir")) {
@@ -520,7 +693,8 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     auto store = std::make_unique<Store>();
     std::vector<std::string> names;
     PrefixedSink sink(err, file);
-    if (!LoadKiss2(file, *store, names, sink, err))
+    std::optional<Kiss2Machine> machine;
+    if (!LoadKiss2(file, *store, names, machine, sink, err))
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(err, *target);
     if (!WriteTableFile(FsPath(*target), store->RowCount, store->StateCount, store->Table,
@@ -529,6 +703,261 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (std::size_t i = 0; i < names.size(); ++i)
         out << i + 1 << ' ' << names[i] << '\n';
     return ExitCoded;
+}
+
+// The codes export and draw use.
+enum class CodeSet { Greedy, Binary, Best };
+
+const char* CodeSetName(CodeSet set) {
+    switch (set) {
+    case CodeSet::Greedy:
+        return "greedy";
+    case CodeSet::Binary:
+        return "binary";
+    case CodeSet::Best:
+        return "best";
+    }
+    return "greedy";
+}
+
+struct CodeOptions {
+    CodeSet set = CodeSet::Greedy;
+    bool fill = false;
+    std::optional<double> budgetSeconds;
+    std::optional<uint64_t> nodes;
+};
+
+// Takes an option that chooses the codes; false when args[i] is none of them.
+bool TakeCodeOption(const std::vector<std::string>& args, std::size_t& i, CodeOptions& o) {
+    if (args[i] == "--fill") {
+        o.fill = true;
+    } else if (auto v = OptionValue(args, i, "--codes")) {
+        const CodeSet sets[] = {CodeSet::Greedy, CodeSet::Binary, CodeSet::Best};
+        const auto it = std::find_if(std::begin(sets), std::end(sets),
+                                     [&v](CodeSet s) { return *v == CodeSetName(s); });
+        if (it == std::end(sets))
+            throw UsageError{"--codes takes greedy, binary or best, not \"" + *v + "\""};
+        o.set = *it;
+    } else if (auto b = OptionValue(args, i, "--budget")) {
+        o.budgetSeconds = ParseBudget(*b);
+    } else if (auto n = OptionValue(args, i, "--nodes")) {
+        o.nodes = ParseNodes(*n);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CheckCodeOptions(const CodeOptions& o) {
+    if (o.set == CodeSet::Best && !Limits(o.budgetSeconds, o.nodes))
+        throw UsageError{"--codes best needs a search: --budget and --nodes above 0"};
+}
+
+// FILE coded as encode codes it, then the chosen codes as text, an uncoded state's as the
+// run left it. Nothing (reported) when the run or the search cannot give them.
+std::optional<std::vector<std::string>> ChosenCodes(Outcome& o, const CodeOptions& c,
+                                                    const Environment& env, std::ostream& err) {
+    o = EncodeOne(o.file, EncodeOptions{}, env, err);
+    if (!o.ran)
+        return std::nullopt;
+    const auto edges = MergeUndirected(o.rows);
+    std::vector<std::string> texts;
+    if (c.set == CodeSet::Binary) {
+        for (uint32_t code : BinaryCodes(o.states))
+            texts.push_back(CodeText(code, o.codeLen));
+        return texts;
+    }
+    const auto given = GreedyCodes(o.codes);
+    const bool complete =
+        std::all_of(given.begin(), given.end(), [](auto g) { return g.has_value(); });
+    if (c.set == CodeSet::Greedy && !c.fill)
+        return o.codes;
+    const std::vector<uint32_t> greedy = FillUncoded(given, o.codeLen, edges);
+    std::vector<uint32_t> chosen = greedy;
+    if (c.set == CodeSet::Best) {
+        if (!Searchable(o.states, o.codeLen)) {
+            err << o.file << ": the exact search takes at most " << (1 << MaxSearchCodeLen)
+                << " states\n";
+            return std::nullopt;
+        }
+        std::vector<std::vector<uint32_t>> starts;
+        if (complete || c.fill)
+            starts.push_back(greedy);
+        const SearchResult r =
+            FindBestCodes(o.states, o.codeLen, edges, *Limits(c.budgetSeconds, c.nodes), starts);
+        if (!r.optimal)
+            err << o.file << ": best codes found within the search's limits, cost " << r.cost
+                << ", not proven optimal (lower bound " << r.lowerBound << ")\n";
+        chosen = r.codes;
+    }
+    for (uint32_t code : chosen)
+        texts.push_back(CodeText(code, o.codeLen));
+    return texts;
+}
+
+// Reports the first state without a code; false when every state has one.
+bool ReportUncoded(const Outcome& o, const std::vector<std::string>& codes, std::ostream& err) {
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (!ParseCode(codes[i])) {
+            err << o.file << ": state " << StateLabel(i, o.names)
+                << " has no code; --fill gives each uncoded state one\n";
+            return true;
+        }
+    return false;
+}
+
+bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err) {
+    PrefixedSink sink(err, path);
+    return WriteWholeFile(FsPath(path), QByteArray::fromStdString(bytes), sink,
+                          StreamTargets::WriteDirectly);
+}
+
+enum class Format { Codes, Kiss2, Pla, Blif };
+
+int Export(const std::vector<std::string>& args, std::ostream& err, const Environment& env) {
+    std::vector<std::string> files;
+    CodeOptions codes;
+    std::optional<Format> format;
+    std::optional<FlipFlop> ff;
+    std::optional<std::string> target;
+    bool options = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (TakeCodeOption(args, i, codes)) {
+        } else if (auto f = OptionValue(args, i, "--format")) {
+            static const std::map<std::string, Format> known{{"codes", Format::Codes},
+                                                             {"kiss2", Format::Kiss2},
+                                                             {"pla", Format::Pla},
+                                                             {"blif", Format::Blif}};
+            const auto it = known.find(*f);
+            if (it == known.end())
+                throw UsageError{"--format takes codes, kiss2, pla or blif, not \"" + *f + "\""};
+            format = it->second;
+        } else if (auto t = OptionValue(args, i, "--ff")) {
+            if (*t != "t" && *t != "d")
+                throw UsageError{"--ff takes t or d, not \"" + *t + "\""};
+            ff = *t == "t" ? FlipFlop::T : FlipFlop::D;
+        } else if (auto p = OptionValue(args, i, "-o")) {
+            target = *p;
+        } else if (auto q = OptionValue(args, i, "--out")) {
+            target = *q;
+        } else {
+            throw UsageError{"unknown option " + a};
+        }
+    }
+    if (files.size() != 1)
+        throw UsageError{"export takes one FILE"};
+    if (!format)
+        throw UsageError{"export needs --format codes, kiss2, pla or blif"};
+    if (!target)
+        throw UsageError{"export needs -o OUT"};
+    if (*format != Format::Codes && !IsKiss2Name(files[0]))
+        throw UsageError{"--format kiss2, pla and blif need a KISS2 machine (.kiss2, .kiss)"};
+    if (ff && *format != Format::Pla && *format != Format::Blif)
+        throw UsageError{"--ff is for --format pla and blif"};
+    CheckCodeOptions(codes);
+    if (OverwritesAnInput(files, {*target}, err))
+        return ExitFileOrRunFailure;
+
+    Outcome o;
+    o.file = files[0];
+    const auto chosen = ChosenCodes(o, codes, env, err);
+    if (!chosen)
+        return ExitFileOrRunFailure;
+    if (*format != Format::Codes && ReportUncoded(o, *chosen, err))
+        return ExitUncoded;
+    std::string bytes;
+    switch (*format) {
+    case Format::Codes:
+        bytes = CodesListing(o.names, *chosen);
+        break;
+    case Format::Kiss2:
+        bytes = Kiss2WithCodes(*o.machine, *chosen);
+        break;
+    case Format::Pla:
+        bytes = ExcitationPla(*o.machine, *chosen, ff.value_or(FlipFlop::T));
+        break;
+    case Format::Blif: {
+        std::string model = FsPath(o.file).stem().string();
+        std::replace_if(
+            model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
+        bytes = MachineBlif(*o.machine, *chosen, ff.value_or(FlipFlop::T), model);
+        break;
+    }
+    }
+    if (!WriteOutput(*target, bytes, err))
+        return ExitFileOrRunFailure;
+    return std::any_of(chosen->begin(), chosen->end(),
+                       [](const std::string& c) { return !ParseCode(c); })
+               ? ExitUncoded
+               : ExitCoded;
+}
+
+int Draw(const std::vector<std::string>& args, std::ostream& err, const Environment& env) {
+    std::vector<std::string> files;
+    CodeOptions codes;
+    std::optional<std::string> target;
+    bool options = true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (TakeCodeOption(args, i, codes)) {
+        } else if (auto p = OptionValue(args, i, "-o")) {
+            target = *p;
+        } else if (auto q = OptionValue(args, i, "--out")) {
+            target = *q;
+        } else {
+            throw UsageError{"unknown option " + a};
+        }
+    }
+    if (files.size() != 1)
+        throw UsageError{"draw takes one FILE"};
+    if (!target)
+        throw UsageError{"draw needs -o GRAPH.svg"};
+    CheckCodeOptions(codes);
+    if (OverwritesAnInput(files, {*target}, err))
+        return ExitFileOrRunFailure;
+
+    Outcome o;
+    o.file = files[0];
+    const auto chosen = ChosenCodes(o, codes, env, err);
+    if (!chosen)
+        return ExitFileOrRunFailure;
+    GraphPicture picture;
+    for (std::size_t i = 0; i < chosen->size(); ++i)
+        picture.labels.push_back(i < o.names.size() ? o.names[i] : std::to_string(i + 1));
+    picture.codes = *chosen;
+    picture.edges = MergeUndirected(o.rows);
+    const bool complete = std::all_of(chosen->begin(), chosen->end(), [](const std::string& c) {
+        return ParseCode(c).has_value();
+    });
+    picture.caption =
+        FsPath(o.file).filename().string() + ": " + CodeSetName(codes.set) + " codes";
+    if (complete) {
+        std::vector<uint32_t> values;
+        for (const std::string& c : *chosen)
+            values.push_back(*ParseCode(c));
+        picture.caption +=
+            ", switching cost " + std::to_string(SwitchingCost(picture.edges, values));
+    }
+    picture.caption += "\nedges: weight × bits that toggle";
+    std::string svg;
+    try {
+        svg = DrawStateGraph(picture);
+    } catch (const DrawError& e) {
+        err << o.file << ": " << e.what() << '\n';
+        return ExitFileOrRunFailure;
+    }
+    if (!WriteOutput(*target, svg, err))
+        return ExitFileOrRunFailure;
+    return complete ? ExitCoded : ExitUncoded;
 }
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -552,6 +981,10 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             return Encode(args, out, err, env);
         if (args[0] == "import")
             return Import(args, out, err);
+        if (args[0] == "export")
+            return Export(args, err, env);
+        if (args[0] == "draw")
+            return Draw(args, err, env);
         throw UsageError{"unknown command " + args[0]};
     } catch (const UsageError& e) {
         err << "tcoder-cli: " << e.text << "\n\n" << UsageText;

@@ -1,8 +1,10 @@
-// Encoding the LGSynth91 machines end to end, and the exact search on those of up to 16
-// states.
+// Encoding the LGSynth91 machines end to end, the exact search on those of up to 20 states
+// with the default budget, and exporting and drawing each machine.
 #include "Cli.h"
 #include "CodeSearch.h"
 #include "Kiss2.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +62,7 @@ void BM_EncodeAll(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeAll)->Unit(benchmark::kMillisecond);
 
+// With encode's default budget: the goal is a proven optimum for each of these.
 void BM_ExactSearch(benchmark::State& state, const Machine* m) {
     const auto edges = MergeUndirected(m->m.rows);
     const auto states = static_cast<int32_t>(m->m.names.size());
@@ -68,20 +71,46 @@ void BM_ExactSearch(benchmark::State& state, const Machine* m) {
         ++len;
     SearchResult r;
     for (auto _ : state) {
-        r = FindBestCodes(states, len, edges, std::chrono::seconds(5));
+        r = FindBestCodes(states, len, edges, {std::chrono::seconds(5), {}});
         benchmark::DoNotOptimize(r.cost);
     }
     state.counters["states"] = states;
     state.counters["cost"] = static_cast<double>(r.cost);
+    state.counters["lower_bound"] = static_cast<double>(r.lowerBound);
     state.counters["optimal"] = r.optimal ? 1 : 0;
     state.counters["nodes"] = static_cast<double>(r.nodes);
 }
 
+// One run of the tool, as from the command line, writing into a scratch folder.
+void BM_Tool(benchmark::State& state, const Machine* m, std::vector<std::string> args) {
+    QTemporaryDir dir;
+    for (std::string& a : args)
+        if (a == "OUT")
+            a = dir.filePath(QString::fromStdString(m->name)).toStdString();
+    args.insert(args.begin() + 1, m->path);
+    int status = 0;
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        status = RunCli(args, out, err, Environment{});
+    }
+    if (status != ExitCoded)
+        state.SkipWithError("the tool did not succeed");
+}
+
 const int registered = [] {
-    for (const auto& m : Machines())
-        if (m.m.names.size() <= 16)
+    for (const auto& m : Machines()) {
+        if (m.m.names.size() <= 20)
             benchmark::RegisterBenchmark(("BM_ExactSearch/" + m.name).c_str(), BM_ExactSearch, &m)
                 ->Unit(benchmark::kMillisecond);
+        for (const char* format : {"pla", "blif", "kiss2"})
+            benchmark::RegisterBenchmark(
+                ("BM_Export/" + m.name + "/" + format).c_str(), BM_Tool, &m,
+                std::vector<std::string>{"export", "--fill", "--format", format, "-o", "OUT"})
+                ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Draw/" + m.name).c_str(), BM_Tool, &m,
+                                     std::vector<std::string>{"draw", "--fill", "-o", "OUT"})
+            ->Unit(benchmark::kMillisecond);
+    }
     return 0;
 }();
 

@@ -258,6 +258,8 @@ private:
         // Number the states present then next, whatever becomes of the row.
         const int32_t from = IsUnspecified(present) ? 0 : StateNumber(present);
         const int32_t to = IsUnspecified(next) ? 0 : StateNumber(next);
+        m_.table.push_back(
+            {line_, hasIn ? t[0] : std::string(), from, to, hasOut ? t.back() : std::string()});
         if (to == 0) {
             m_.notes.push_back({line_, "next state \"" + next + "\" is unspecified; row skipped"});
             return;
@@ -304,6 +306,9 @@ private:
                     {headerLine_[d], std::string(d) + " says " + std::to_string(*declared) + " " +
                                          what + ", the machine has " + std::to_string(found)});
         };
+        m_.inputs = *inputs_;
+        m_.outputs = *outputs_;
+        m_.hasReset = resetSeen_;
         note(".p", products_, rowsSeen_, "rows");
         note(".s", states_, m_.names.size(), "states");
         return std::move(m_);

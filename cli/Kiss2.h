@@ -18,6 +18,15 @@ struct Kiss2Note {
     std::string text;
 };
 
+// A transition row: its cubes as written, its states by number.
+struct Kiss2Row {
+    int line = 0;
+    std::string input;   // empty when .i is 0
+    int32_t present = 0; // state number; 0 for "*" or "ANY": every state
+    int32_t next = 0;    // state number; 0 for "*" or "ANY": unspecified
+    std::string output;  // empty when .o is 0
+};
+
 struct Kiss2Machine {
     // names[n - 1] is the name of state n: the reset state first, then the rest in order of
     // first appearance (present state before next state, row by row).
@@ -25,6 +34,11 @@ struct Kiss2Machine {
     // One directed row per distinct (present, next) pair in order of first appearance; the
     // weight is the number of KISS2 rows for the pair. Self-loops are kept.
     std::vector<TTransition> rows;
+    int32_t inputs = 0;
+    int32_t outputs = 0;
+    bool hasReset = false; // a .r line named state 1
+    // Every transition row in file order, those skipped above included.
+    std::vector<Kiss2Row> table;
     // Things the reader let pass but the user should hear about (skipped rows and the like).
     std::vector<Kiss2Note> notes;
 };

@@ -7,7 +7,7 @@ tcoder_run_packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation fonts-dejavu-core fonts-roboto-unhinted
-  nlohmann-json3-dev
+  nlohmann-json3-dev libgraphviz-dev
 )
 
 # The tests and benchmarks (scripts/test), on top of the run list.

@@ -1,4 +1,5 @@
 #include "CliTestSupport.h"
+#include "CodeSearch.h"
 #include "Messages.h"
 #include "NativeFile.h"
 #include "SpecialFiles.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <fcntl.h>
 
@@ -33,11 +35,11 @@ const std::string PathText = "Результирующая таблица для
                              "Состояние 4: 11\n"
                              "\n\n";
 
+// In JSON the encoding-error window's notice comes on one line.
 const std::string UncodedMessage =
-    "Произошла   ошибка   кодирования   и  одно (или несколько) \n"
-    "состояний не были закодированы. Проверьте правильность \n"
-    "входных данных. Если данные верны то сохраните результаты\n"
-    "работы        программы       для      последующего    анализа.";
+    "Произошла ошибка кодирования и одно (или несколько) состояний не были закодированы. "
+    "Проверьте правильность входных данных. Если данные верны то сохраните результаты "
+    "работы программы для последующего анализа.";
 
 const std::string SmallMachine = ".i 1\n.o 1\n.s 3\n"
                                  "0 idle busy 1\n"
@@ -65,9 +67,10 @@ TEST(Encode, JsonHoldsTheFirstRunFigures) {
     EXPECT_EQ(j["status"], "coded");
     EXPECT_TRUE(j["message"].is_null());
     EXPECT_EQ(j["code_length"], 2);
-    EXPECT_EQ(j["states"], Json::parse(R"([{"number":1,"name":null,"code":"01"},
-        {"number":2,"name":null,"code":"00"},{"number":3,"name":null,"code":"10"},
-        {"number":4,"name":null,"code":"11"}])"));
+    EXPECT_EQ(j["states"], Json::parse(R"([{"number":1,"name":null,"code":"01","coded":true},
+        {"number":2,"name":null,"code":"00","coded":true},
+        {"number":3,"name":null,"code":"10","coded":true},
+        {"number":4,"name":null,"code":"11","coded":true}])"));
     EXPECT_EQ(j["total_cost"], 10);
     EXPECT_EQ(j["weight_sum"], 9); // 5 + 3 + 1 + 0: a slot without edge counts 0 at first
     EXPECT_NEAR(j["quality"].get<double>(), 10.0 / 9.0, 1e-11);
@@ -167,6 +170,13 @@ TEST(Encode, ExitStatusIsTheWorstOfAllFiles) {
     const ToolRun r = RunTool({"encode", ok, gap});
     EXPECT_NE(r.out.find("==> " + ok + " <==\n"), std::string::npos);
     EXPECT_NE(r.out.find("Состояние 3: __\n"), std::string::npos); // shown as it is
+    // On standard error the notice keeps the window's lines.
+    EXPECT_NE(r.err.find(gap + ": работы        программы       для      последующего    анализа."),
+              std::string::npos);
+    const Json j = RunTool({"encode", "--json", gap}).json().at(0);
+    EXPECT_EQ(j["states"][2]["code"], "__");
+    EXPECT_EQ(j["states"][2]["coded"], false);
+    EXPECT_EQ(j["states"][3]["coded"], true);
 }
 
 TEST(Encode, MachineStatesShowTheirNames) {
@@ -241,17 +251,70 @@ TEST(Compare, GreedyBinaryAndBest) {
     const auto bad = dir.put("bad.prs", TableBytes(2, 4, {{1, 2, 1}, {3, 4, 1}}));
     const auto js = RunTool({"encode", "--json", "--compare", path, gap, bad}).json();
     ASSERT_EQ(js.size(), 3u);
-    EXPECT_EQ(js[0]["compare"],
-              Json::parse(R"({"greedy":9,"binary":12,"best":9,"best_is_optimal":true})"));
+    Json c = js[0]["compare"];
+    ASSERT_TRUE(c["best_codes"].is_array());
+    std::vector<std::string> best = c["best_codes"];
+    EXPECT_EQ(best.size(), 4u);
+    // A path of four in the square: each edge one bit, so 1-2-3-4 walk round it.
+    for (std::size_t i = 0; i + 1 < best.size(); ++i)
+        EXPECT_EQ(std::popcount(*ParseCode(best[i]) ^ *ParseCode(best[i + 1])), 1) << i;
+    c.erase("best_codes");
+    c.erase("nodes");
+    EXPECT_EQ(c, Json::parse(R"({"greedy":9,"greedy_filled":false,"binary":12,"best":9,
+                                 "best_is_optimal":true,"lower_bound":9})"));
     EXPECT_TRUE(js[1]["compare"]["greedy"].is_null());
     EXPECT_EQ(js[1]["compare"]["best"], 2);
     EXPECT_TRUE(js[2]["compare"].is_null());
 
     const ToolRun text = RunTool({"encode", "--compare", "--budget", "0.5", path, gap});
-    EXPECT_NE(text.out.find("  greedy  9\n  binary  12\n  best    9 (optimal)\n"),
+    EXPECT_NE(text.out.find("  greedy  9\n  binary  12\n  best    9 (optimal)\n  lower bound 9, "),
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("  greedy  n/a\n"), std::string::npos);
+    // The best codes beside the greedy ones, state by state.
+    EXPECT_NE(text.out.find("  state  greedy  best\n  1      01      " + best[0] + "\n"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST(Compare, FillGivesTheGreedyCodesAFigure) {
+    TempFolder dir;
+    // State 3 never occurs; filled, it takes the one code left, 11.
+    const auto gap = dir.put("gap.prs", TableBytes(2, 4, {{1, 2, 1}, {2, 4, 1}}));
+    const ToolRun r = RunTool({"encode", "--json", "--compare", "--fill", gap});
+    EXPECT_EQ(r.status, ExitUncoded); // the program's result is what it was
+    const Json j = r.json().at(0);
+    EXPECT_EQ(j["states"][2]["code"], "__");
+    EXPECT_EQ(j["compare"]["greedy_filled"], true);
+    EXPECT_EQ(j["compare"]["greedy"], 2);
+    const ToolRun text = RunTool({"encode", "--compare", "--fill", gap});
+    EXPECT_NE(text.out.find("Состояние 3: __\n"), std::string::npos);
+    EXPECT_NE(text.out.find("  greedy  2 (filled)\n"), std::string::npos) << text.out;
+}
+
+TEST(Compare, LimitsOfTheSearch) {
+    const std::string f = std::string(TCODER_LGSYNTH_DIR) + "/ex2.kiss2";
+    // No search at all.
+    for (const char* none : {"--budget=0", "--nodes=0"}) {
+        const Json c = RunTool({"encode", "--json", "--compare", none, f}).json().at(0)["compare"];
+        EXPECT_TRUE(c["best"].is_null()) << none;
+        EXPECT_TRUE(c["best_codes"].is_null());
+        EXPECT_TRUE(c["lower_bound"].is_null());
+        EXPECT_EQ(c["best_is_optimal"], false);
+        EXPECT_EQ(c["nodes"], 0);
+        EXPECT_TRUE(c["binary"].is_number());
+    }
+    EXPECT_NE(RunTool({"encode", "--compare", "--budget", "0", f})
+                  .out.find("  best    n/a (no search)\n"),
+              std::string::npos);
+    // A node limit: the same answer each time, whatever the time it takes.
+    const auto once = RunTool({"encode", "--json", "--compare", "--nodes", "2000", f}).json().at(0);
+    const auto again = RunTool({"encode", "--json", "--compare", "--nodes=2000", f}).json().at(0);
+    EXPECT_EQ(once["compare"], again["compare"]);
+    EXPECT_EQ(once["compare"]["nodes"], 2000);
+    EXPECT_EQ(once["compare"]["best_is_optimal"], false);
+    EXPECT_LT(once["compare"]["lower_bound"], once["compare"]["best"]);
+    EXPECT_LE(once["compare"]["best"], once["compare"]["greedy"]);
 }
 
 TEST(Import, WritesTheTableAndPrintsTheNames) {
@@ -325,6 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"encode", "--out=", "a.prs"}, "--out needs a value"},
                     UsageCase{{"encode", "--out-dir", "", "a.prs"}, "--out-dir needs a value"},
                     UsageCase{{"import", "m.kiss2", "-o", ""}, "-o needs a value"},
+                    UsageCase{{"encode", "--nodes", "1e6", "a.prs"}, "--nodes"},
+                    UsageCase{{"encode", "--nodes=-5", "a.prs"}, "--nodes"},
                     UsageCase{{"import", "m.kiss2"}, "-o"},
                     UsageCase{{"import", "a.kiss2", "b.kiss2", "-o", "t.prs"}, "one KISS2"}));
 

@@ -31,10 +31,11 @@ struct Instance {
     std::vector<WeightedEdge> edges;
 };
 
-Instance RandomInstance(std::mt19937& rng, int32_t states, int codeLen, double density) {
+Instance RandomInstance(std::mt19937& rng, int32_t states, int codeLen, double density,
+                        int64_t lightest = 1) {
     Instance in{states, codeLen, {}};
     std::uniform_real_distribution<double> coin(0, 1);
-    std::uniform_int_distribution<int64_t> weight(1, 9);
+    std::uniform_int_distribution<int64_t> weight(lightest, 9);
     for (int32_t a = 2; a <= states; ++a)
         for (int32_t b = 1; b < a; ++b)
             if (coin(rng) < density)
@@ -43,14 +44,27 @@ Instance RandomInstance(std::mt19937& rng, int32_t states, int codeLen, double d
 }
 
 int64_t ExhaustiveBest(const Instance& in) {
-    // Every injective assignment: permutations of all codes, first `states` of them.
-    std::vector<uint32_t> all(1u << in.codeLen);
-    std::iota(all.begin(), all.end(), 0u);
+    // Every injective assignment with state 1 at code 0, state by state: XORing every code
+    // with one value leaves each distance as it is.
+    std::vector<uint32_t> codes(static_cast<std::size_t>(in.states));
+    std::vector<bool> taken(1u << in.codeLen, false);
+    taken[0] = true;
     int64_t best = INT64_MAX;
-    do {
-        const std::vector<uint32_t> codes(all.begin(), all.begin() + in.states);
-        best = std::min(best, SwitchingCost(in.edges, codes));
-    } while (std::next_permutation(all.begin(), all.end()));
+    const auto place = [&](const auto& self, std::size_t s) -> void {
+        if (s == codes.size()) {
+            best = std::min(best, SwitchingCost(in.edges, codes));
+            return;
+        }
+        for (uint32_t c = 0; c < taken.size(); ++c) {
+            if (taken[c])
+                continue;
+            taken[c] = true;
+            codes[s] = c;
+            self(self, s + 1);
+            taken[c] = false;
+        }
+    };
+    place(place, 1);
     return best;
 }
 
@@ -67,22 +81,49 @@ TEST(ExactSearch, MatchesExhaustiveEnumeration) {
         int32_t states;
         int codeLen;
         double density;
+        int64_t lightest; // below 1: some edges want their states far apart
     };
-    // Full and sparse code spaces, dense and sparse graphs, isolated states included.
-    const Shape shapes[] = {{2, 1, 1.0}, {3, 2, 0.7}, {4, 2, 1.0}, {4, 3, 0.6}, {5, 3, 0.5},
-                            {6, 3, 0.6}, {7, 3, 0.4}, {8, 3, 0.5}, {8, 3, 0.9}};
+    // Full and sparse code spaces, dense and sparse graphs, isolated states and several
+    // components included.
+    const Shape shapes[] = {{2, 1, 1.0, 1}, {3, 2, 0.7, 1},  {4, 2, 1.0, 1},  {4, 3, 0.6, 1},
+                            {5, 3, 0.5, 1}, {6, 3, 0.6, 1},  {7, 3, 0.4, 1},  {8, 3, 0.5, 1},
+                            {8, 3, 0.9, 1}, {6, 3, 0.8, -4}, {8, 3, 0.7, -2}, {5, 4, 0.6, 1},
+                            {6, 4, 0.5, 1}, {6, 4, 0.3, -3}};
     std::mt19937 rng(7);
     for (const Shape& s : shapes) {
         for (int round = 0; round < 4; ++round) {
-            const Instance in = RandomInstance(rng, s.states, s.codeLen, s.density);
-            const SearchResult r =
-                FindBestCodes(in.states, in.codeLen, in.edges, std::chrono::seconds(30));
+            const Instance in = RandomInstance(rng, s.states, s.codeLen, s.density, s.lightest);
+            const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, {});
             SCOPED_TRACE(testing::Message()
-                         << s.states << " states, " << s.codeLen << " bits, round " << round);
+                         << s.states << " states, " << s.codeLen << " bits, lightest " << s.lightest
+                         << ", round " << round);
             ExpectValid(r, in);
             EXPECT_TRUE(r.optimal);
             EXPECT_EQ(r.cost, ExhaustiveBest(in));
+            EXPECT_EQ(r.lowerBound, r.cost);
         }
+    }
+}
+
+TEST(ExactSearch, NodeLimitStopsTheSameWayEveryTime) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 12; ++round) {
+        // Stops in each of the smaller machines and in the whole one.
+        const Instance in = RandomInstance(rng, 8, 3, 0.8, round % 3 == 0 ? -2 : 1);
+        SearchLimits limits;
+        limits.nodes = 1 + 5 * round;
+        const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, limits);
+        const SearchResult again = FindBestCodes(in.states, in.codeLen, in.edges, limits);
+        SCOPED_TRACE(round);
+        ExpectValid(r, in);
+        EXPECT_EQ(r.codes, again.codes);
+        EXPECT_EQ(r.nodes, again.nodes);
+        EXPECT_LE(r.nodes, *limits.nodes);
+        // Stopped or not, the bound holds and the cost is reached.
+        const int64_t best = ExhaustiveBest(in);
+        EXPECT_LE(r.lowerBound, best);
+        EXPECT_GE(r.cost, best);
+        EXPECT_EQ(r.optimal, r.cost == r.lowerBound);
     }
 }
 
@@ -94,15 +135,27 @@ TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
         std::iota(c.rbegin(), c.rend(), 0u);
         return c;
     }();
-    const SearchResult r =
-        FindBestCodes(in.states, in.codeLen, in.edges, std::chrono::milliseconds(50), {start});
+    const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges,
+                                         {std::chrono::milliseconds(50), {}}, {start});
     ExpectValid(r, in);
     EXPECT_FALSE(r.optimal);
     EXPECT_LE(r.cost, SwitchingCost(in.edges, start));
+    EXPECT_LT(r.lowerBound, r.cost);
 }
 
 TEST(ExactSearch, RejectsMoreStatesThanCodes) {
-    EXPECT_THROW(FindBestCodes(5, 2, {}, std::chrono::seconds(1)), std::invalid_argument);
+    EXPECT_THROW(FindBestCodes(5, 2, {}, {}), std::invalid_argument);
+}
+
+TEST(FillUncoded, EachStateInTurnTakesTheCheapestFreeCode) {
+    // 1 at 000 and 2 at 011; 3 is tied to both, 4 only to 3.
+    const std::vector<WeightedEdge> edges{{3, 1, 2}, {3, 2, 1}, {4, 3, 5}};
+    // 3: 001 and 010 cost 2 + 1 alike, the smaller wins; 4 then goes next to 3, at 101.
+    EXPECT_EQ(FillUncoded({0b000, 0b011, std::nullopt, std::nullopt}, 3, edges),
+              (std::vector<uint32_t>{0b000, 0b011, 0b001, 0b101}));
+    // Nothing to go by: the smallest free code.
+    EXPECT_EQ(FillUncoded({std::nullopt, 0b00}, 1, {}), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(FillUncoded({0b10, 0b01}, 2, {{2, 1, 1}}), (std::vector<uint32_t>{0b10, 0b01}));
 }
 
 } // namespace

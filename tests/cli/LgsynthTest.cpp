@@ -1,5 +1,5 @@
 // Every LGSynth91 machine the program can take: imported, then encoded both as the
-// machine and as the imported table, with the same result.
+// machine and as the imported table, with the same result; exported and drawn.
 #include "CliTestSupport.h"
 #include "Kiss2.h"
 
@@ -55,6 +55,16 @@ TEST(Lgsynth91, ImportAndEncodeEveryMachineOfAtMost32States) {
         EXPECT_EQ(js[0]["states"].size(), js[1]["states"].size());
         for (std::size_t i = 0; i < js[0]["states"].size() && i < js[1]["states"].size(); ++i)
             EXPECT_EQ(js[0]["states"][i]["code"], js[1]["states"][i]["code"]);
+
+        // With every state coded, each machine goes to the synthesis tools and to a picture.
+        for (const char* format : {"pla", "blif", "kiss2"}) {
+            const ToolRun exp = RunTool({"export", m.string(), "--fill", "--format", format, "-o",
+                                         dir.path(m.stem().string() + "." + format)});
+            EXPECT_EQ(exp.status, ExitCoded) << format << ": " << exp.err;
+        }
+        const ToolRun draw =
+            RunTool({"draw", m.string(), "--fill", "-o", dir.path(m.stem().string() + ".svg")});
+        EXPECT_EQ(draw.status, ExitCoded) << draw.err;
     }
     EXPECT_EQ(imported, 46);
 }

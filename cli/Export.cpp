@@ -1,0 +1,142 @@
+#include "Export.h"
+
+#include <sstream>
+
+namespace tcoder::cli {
+
+namespace {
+
+std::string Names(char prefix, std::size_t count) {
+    std::string s;
+    for (std::size_t k = 1; k <= count; ++k)
+        s += ' ' + (prefix + std::to_string(k));
+    return s;
+}
+
+// One cube of the excitation logic: a row of the machine taken from one present state.
+struct Product {
+    std::string input;   // the row's input cube
+    std::string present; // the present state's code
+    std::string excite;  // per code bit: 0, 1 or - when the row has no next state
+    std::string output;  // the row's output cube
+};
+
+std::vector<Product> Products(const Kiss2Machine& m, const std::vector<std::string>& codes,
+                              FlipFlop ff) {
+    std::vector<Product> products;
+    const std::size_t bits = codes.empty() ? 0 : codes[0].size();
+    for (const Kiss2Row& row : m.table) {
+        const int32_t first = row.present == 0 ? 1 : row.present;
+        const int32_t last = row.present == 0 ? static_cast<int32_t>(m.names.size()) : row.present;
+        for (int32_t s = first; s <= last; ++s) {
+            Product p{row.input, codes.at(static_cast<std::size_t>(s - 1)), std::string(bits, '-'),
+                      row.output};
+            if (row.next != 0) {
+                const std::string& next = codes.at(static_cast<std::size_t>(row.next - 1));
+                for (std::size_t k = 0; k < bits; ++k)
+                    p.excite[k] = ff == FlipFlop::D ? next[k] : p.present[k] == next[k] ? '0' : '1';
+            }
+            products.push_back(std::move(p));
+        }
+    }
+    return products;
+}
+
+char ExciteName(FlipFlop ff) {
+    return ff == FlipFlop::T ? 't' : 'd';
+}
+
+// A single-output .names table: the cubes where the output is 1, all else 0.
+void NamesTable(std::ostream& out, const std::string& inputs, const std::string& output,
+                const std::vector<Product>& products, const std::string Product::*part,
+                std::size_t bit) {
+    out << ".names" << inputs << ' ' << output << '\n';
+    for (const Product& p : products)
+        if ((p.*part)[bit] == '1')
+            out << p.input << p.present << " 1\n";
+}
+
+} // namespace
+
+std::string CodesListing(const std::vector<std::string>& names,
+                         const std::vector<std::string>& codes) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        out << i + 1 << ' ' << (i < names.size() ? names[i] : std::to_string(i + 1)) << ' '
+            << codes[i] << '\n';
+    return out.str();
+}
+
+std::string Kiss2WithCodes(const Kiss2Machine& m, const std::vector<std::string>& codes) {
+    std::ostringstream out;
+    const auto state = [&m](int32_t s) {
+        return s == 0 ? std::string("*") : m.names.at(static_cast<std::size_t>(s - 1));
+    };
+    out << ".i " << m.inputs << "\n.o " << m.outputs << "\n.p " << m.table.size() << "\n.s "
+        << m.names.size() << '\n';
+    if (m.hasReset)
+        out << ".r " << m.names.at(0) << '\n';
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        out << ".code " << m.names.at(i) << ' ' << codes[i] << '\n';
+    for (const Kiss2Row& row : m.table) {
+        if (!row.input.empty())
+            out << row.input << ' ';
+        out << state(row.present) << ' ' << state(row.next);
+        if (!row.output.empty())
+            out << ' ' << row.output;
+        out << '\n';
+    }
+    out << ".e\n";
+    return out.str();
+}
+
+std::string ExcitationPla(const Kiss2Machine& m, const std::vector<std::string>& codes,
+                          FlipFlop ff) {
+    const std::size_t bits = codes.empty() ? 0 : codes[0].size();
+    const std::vector<Product> products = Products(m, codes, ff);
+    std::ostringstream out;
+    out << "# excitation logic for " << (ff == FlipFlop::T ? 'T' : 'D') << " flip-flops\n";
+    out << ".i " << static_cast<std::size_t>(m.inputs) + bits << "\n.o "
+        << bits + static_cast<std::size_t>(m.outputs) << '\n';
+    out << ".ilb" << Names('x', static_cast<std::size_t>(m.inputs)) << Names('q', bits) << '\n';
+    out << ".ob" << Names(ExciteName(ff), bits) << Names('y', static_cast<std::size_t>(m.outputs))
+        << '\n';
+    out << ".type fr\n.p " << products.size() << '\n';
+    for (const Product& p : products)
+        out << p.input << p.present << ' ' << p.excite << p.output << '\n';
+    out << ".e\n";
+    return out.str();
+}
+
+std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& codes, FlipFlop ff,
+                        const std::string& model) {
+    const std::size_t bits = codes.empty() ? 0 : codes[0].size();
+    const auto inputs = static_cast<std::size_t>(m.inputs);
+    const auto outputs = static_cast<std::size_t>(m.outputs);
+    const std::vector<Product> products = Products(m, codes, ff);
+    const std::string sources = Names('x', inputs) + Names('q', bits);
+    const char e = ExciteName(ff);
+    std::ostringstream out;
+    out << ".model " << model << '\n';
+    if (inputs > 0)
+        out << ".inputs" << Names('x', inputs) << '\n';
+    if (outputs > 0)
+        out << ".outputs" << Names('y', outputs) << '\n';
+    for (std::size_t k = 1; k <= bits; ++k) {
+        const std::string q = 'q' + std::to_string(k);
+        const std::string in = (ff == FlipFlop::T ? 'n' : 'd') + std::to_string(k);
+        out << ".latch " << in << ' ' << q << ' ' << codes.at(0)[k - 1] << '\n';
+    }
+    for (std::size_t k = 1; k <= bits; ++k) {
+        const std::string name = e + std::to_string(k);
+        NamesTable(out, sources, name, products, &Product::excite, k - 1);
+        if (ff == FlipFlop::T)
+            out << ".names " << name << " q" << k << " n" << k << "\n10 1\n01 1\n";
+    }
+    for (std::size_t j = 1; j <= outputs; ++j)
+        NamesTable(out, sources, 'y' + std::to_string(j), products, &Product::output, j - 1);
+    out << ".end\n";
+    return out.str();
+}
+
+} // namespace tcoder::cli

@@ -1,0 +1,143 @@
+// The state graph as Graphviz draws it: read back from the SVG.
+#include "CliTestSupport.h"
+#include "CodeSearch.h"
+#include "Kiss2.h"
+
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <fstream>
+#include <map>
+
+namespace tcoder::cli::test {
+namespace {
+
+// What the SVG shows of each node and edge: its title (a node's number, an edge's "a--b"),
+// its texts, and its stroke.
+struct Shape {
+    std::vector<std::string> texts;
+    std::string strokeWidth;
+    bool dashed = false;
+};
+
+struct Svg {
+    std::map<std::string, Shape> nodes, edges;
+    std::vector<std::string> captions;
+
+    explicit Svg(const QByteArray& bytes) {
+        QXmlStreamReader xml(bytes);
+        Shape* shape = nullptr;
+        std::string kind;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const QString name = xml.name().toString();
+            if (name == "g") {
+                kind = xml.attributes().value("class").toString().toStdString();
+                shape = nullptr;
+            } else if (name == "title" && (kind == "node" || kind == "edge")) {
+                const std::string title = xml.readElementText().toStdString();
+                shape = &(kind == "node" ? nodes : edges)[title];
+            } else if ((name == "path" || name == "polygon") && shape) {
+                const auto a = xml.attributes();
+                if (a.hasAttribute("stroke-width"))
+                    shape->strokeWidth = a.value("stroke-width").toString().toStdString();
+                shape->dashed = shape->dashed || a.hasAttribute("stroke-dasharray");
+            } else if (name == "text") {
+                const std::string text = xml.readElementText().toStdString();
+                if (shape)
+                    shape->texts.push_back(text);
+                else if (kind == "graph")
+                    captions.push_back(text);
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    }
+};
+
+TEST(Draw, EachStateWithItsCodeEachEdgeWithWeightAndToggles) {
+    const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/dk14.kiss2";
+    std::ifstream in(file);
+    const Kiss2Machine m = ParseKiss2(in);
+    TempFolder dir;
+    const auto svg = dir.path("dk14.svg");
+    const ToolRun r = RunTool({"draw", file, "--codes", "binary", "-o", svg});
+    ASSERT_EQ(r.status, ExitCoded) << r.err;
+    EXPECT_EQ(r.out, "");
+    const Svg picture(FileBytes(svg));
+
+    const auto codes = BinaryCodes(static_cast<int32_t>(m.names.size()));
+    ASSERT_EQ(picture.nodes.size(), m.names.size());
+    for (std::size_t i = 0; i < m.names.size(); ++i)
+        EXPECT_EQ(picture.nodes.at(std::to_string(i + 1)).texts,
+                  (std::vector<std::string>{m.names[i], CodeText(codes[i], 3)}));
+
+    const auto edges = MergeUndirected(m.rows);
+    ASSERT_EQ(picture.edges.size(), edges.size());
+    // The dearer edge is never drawn thinner.
+    std::map<int64_t, double> widthOfCost;
+    for (const WeightedEdge& e : edges) {
+        const Shape& s = picture.edges.at(std::to_string(e.a) + "--" + std::to_string(e.b));
+        const int toggles = std::popcount(codes[static_cast<std::size_t>(e.a - 1)] ^
+                                          codes[static_cast<std::size_t>(e.b - 1)]);
+        EXPECT_EQ(s.texts, (std::vector<std::string>{std::to_string(e.weight) + " × " +
+                                                     std::to_string(toggles)}));
+        widthOfCost[e.weight * toggles] = std::stod(s.strokeWidth);
+    }
+    ASSERT_GT(widthOfCost.size(), 1u);
+    for (auto it = std::next(widthOfCost.begin()); it != widthOfCost.end(); ++it)
+        EXPECT_GT(it->second, std::prev(it)->second) << "cost " << it->first;
+    ASSERT_FALSE(picture.captions.empty());
+    EXPECT_EQ(picture.captions[0], "dk14.kiss2: binary codes, switching cost " +
+                                       std::to_string(SwitchingCost(edges, codes)));
+}
+
+TEST(Draw, UncodedStatesAreDrawnDashedUnlessFilled) {
+    const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
+    TempFolder dir;
+    const auto svg = dir.path("bbsse.svg");
+    ASSERT_EQ(RunTool({"draw", file, "-o", svg}).status, ExitUncoded);
+    const Svg uncoded(FileBytes(svg));
+    const Shape& st14 = uncoded.nodes.at("15");
+    EXPECT_EQ(st14.texts, (std::vector<std::string>{"st14", "____"}));
+    EXPECT_TRUE(st14.dashed);
+    EXPECT_FALSE(uncoded.nodes.at("1").dashed);
+    int unknown = 0;
+    for (const auto& [title, edge] : uncoded.edges)
+        unknown += edge.texts.at(0).find("× ?") != std::string::npos;
+    EXPECT_GT(unknown, 0);
+
+    ASSERT_EQ(RunTool({"draw", file, "--fill", "-o", svg}).status, ExitCoded);
+    const Svg filled(FileBytes(svg));
+    for (const auto& [title, node] : filled.nodes)
+        EXPECT_FALSE(node.dashed) << title;
+}
+
+TEST(Draw, TablesShowTheirStateNumbers) {
+    TempFolder dir;
+    const auto table = dir.put("path.prs", TableBytes(3, 4, {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}}));
+    const auto svg = dir.path("path.svg");
+    ASSERT_EQ(RunTool({"draw", table, "-o", svg}).status, ExitCoded);
+    const Svg picture(FileBytes(svg));
+    EXPECT_EQ(picture.nodes.at("3").texts, (std::vector<std::string>{"3", "10"}));
+    EXPECT_EQ(picture.edges.at("2--1").texts, (std::vector<std::string>{"5 × 1"}));
+}
+
+TEST(Draw, RefusalsAndWriteFailures) {
+    const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/dk14.kiss2";
+    TempFolder dir;
+    EXPECT_EQ(RunTool({"draw", file}).status, ExitUsage);
+    EXPECT_EQ(RunTool({"draw", file, file, "-o", dir.path("x.svg")}).status, ExitUsage);
+    EXPECT_EQ(RunTool({"draw", file, "--format", "pla", "-o", dir.path("x.svg")}).status,
+              ExitUsage);
+    const auto missing = dir.path("no-such-folder/x.svg");
+    const ToolRun r = RunTool({"draw", file, "-o", missing});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_NE(r.err.find(missing + ": Ошибка создания файла "), std::string::npos) << r.err;
+}
+
+} // namespace
+} // namespace tcoder::cli::test

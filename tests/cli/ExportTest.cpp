@@ -1,0 +1,389 @@
+// Exported machines checked by simulation: for every KISS2 row of several LGSynth91
+// machines and random input vectors in the row's cube, the PLA and the BLIF model must
+// give the flip-flop inputs and the outputs the row asks for.
+#include "CliTestSupport.h"
+#include "CodeSearch.h"
+#include "Kiss2.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+namespace tcoder::cli::test {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    return w;
+}
+
+std::vector<std::vector<std::string>> Lines(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (auto w = Words(line.substr(0, line.find('#'))); !w.empty())
+            lines.push_back(w);
+    return lines;
+}
+
+bool Covers(const std::string& cube, const std::string& point) {
+    for (std::size_t k = 0; k < cube.size(); ++k)
+        if (cube[k] != '-' && cube[k] != point[k])
+            return false;
+    return true;
+}
+
+// A PLA of type fr: a point is in an output's on-set when a cube with 1 there covers it,
+// in its off-set when one with 0 does.
+struct Pla {
+    std::size_t inputs = 0, outputs = 0;
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> cubes;
+
+    explicit Pla(const std::string& text) {
+        for (const auto& w : Lines(text)) {
+            if (w[0] == ".i")
+                inputs = std::stoul(w[1]);
+            else if (w[0] == ".o")
+                outputs = std::stoul(w[1]);
+            else if (w[0] == ".type")
+                type = w[1];
+            else if (w[0][0] != '.')
+                cubes.emplace_back(w.at(0), w.at(1));
+        }
+    }
+    // '1', '0', or '-' for neither; 'x' for both.
+    char Value(const std::string& point, std::size_t output) const {
+        bool on = false, off = false;
+        for (const auto& [in, out] : cubes)
+            if (Covers(in, point))
+                on = on || out[output] == '1', off = off || out[output] == '0';
+        return on && off ? 'x' : on ? '1' : off ? '0' : '-';
+    }
+};
+
+// A BLIF model of latches and single-output .names tables of on-set rows.
+struct Blif {
+    std::vector<std::string> inputs, outputs;
+    struct Latch {
+        std::string input, output;
+        char init;
+    };
+    std::vector<Latch> latches;
+    struct Table {
+        std::vector<std::string> inputs;
+        std::vector<std::string> rows;
+    };
+    std::map<std::string, Table> tables;
+
+    explicit Blif(const std::string& text) {
+        Table* open = nullptr;
+        for (const auto& w : Lines(text)) {
+            if (w[0] == ".inputs" || w[0] == ".outputs") {
+                auto& list = w[0] == ".inputs" ? inputs : outputs;
+                list.insert(list.end(), w.begin() + 1, w.end());
+            } else if (w[0] == ".latch") {
+                latches.push_back({w.at(1), w.at(2), w.at(3).at(0)});
+            } else if (w[0] == ".names") {
+                open = &tables[w.back()];
+                open->inputs.assign(w.begin() + 1, w.end() - 1);
+            } else if (w[0][0] != '.') {
+                // Only the on-set rows the tool writes.
+                EXPECT_TRUE(open && w.size() == (open->inputs.empty() ? 1u : 2u) &&
+                            w.back() == "1");
+                if (open)
+                    open->rows.push_back(open->inputs.empty() ? "" : w[0]);
+            }
+        }
+    }
+    // Signal values from the given inputs and latch outputs.
+    std::map<std::string, int> Evaluate(std::map<std::string, int> known) const {
+        std::function<int(const std::string&)> value = [&](const std::string& s) -> int {
+            if (const auto it = known.find(s); it != known.end())
+                return it->second;
+            const Table& t = tables.at(s);
+            int v = 0;
+            for (const std::string& row : t.rows) {
+                bool match = true;
+                for (std::size_t k = 0; k < t.inputs.size() && match; ++k)
+                    match = row[k] == '-' || row[k] - '0' == value(t.inputs[k]);
+                v = v || match;
+            }
+            return known[s] = v;
+        };
+        for (const auto& [name, table] : tables)
+            value(name);
+        return known;
+    }
+};
+
+struct Exported {
+    std::string codes, kiss2, pla, blif;
+};
+
+struct Subject {
+    const char* machine;
+    const char* codeSet;
+    const char* ff;
+    friend void PrintTo(const Subject& s, std::ostream* os) {
+        *os << s.machine << ' ' << s.codeSet << ' ' << s.ff;
+    }
+};
+
+class Simulation : public testing::TestWithParam<Subject> {};
+
+TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
+    const Subject& s = GetParam();
+    const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/" + s.machine + ".kiss2";
+    std::ifstream in(file);
+    const Kiss2Machine m = ParseKiss2(in);
+
+    TempFolder dir;
+    // Greedy codes leave states of some machines uncoded: --fill gives them codes.
+    const std::vector<std::string> common{file, "--codes", s.codeSet, "--fill", "--nodes", "500"};
+    Exported e;
+    for (auto [format, text] :
+         {std::pair{"codes", &e.codes}, std::pair{"pla", &e.pla}, std::pair{"blif", &e.blif}}) {
+        std::vector<std::string> args{"export", "--format", format, "-o", dir.path(format)};
+        args.insert(args.end(), common.begin(), common.end());
+        if (std::string(format) != "codes")
+            args.insert(args.end(), {"--ff", s.ff});
+        const ToolRun r = RunTool(args);
+        ASSERT_EQ(r.status, ExitCoded) << format << ": " << r.err;
+        *text = FileBytes(dir.path(format)).toStdString();
+    }
+    std::vector<std::string> codes;
+    for (const auto& w : Lines(e.codes))
+        codes.push_back(w.at(2));
+    ASSERT_EQ(codes.size(), m.names.size());
+    EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(), codes.size());
+    const std::size_t bits = codes[0].size();
+    const bool t = std::string(s.ff) == "t";
+
+    const Pla pla(e.pla);
+    EXPECT_EQ(pla.type, "fr");
+    EXPECT_EQ(pla.inputs, static_cast<std::size_t>(m.inputs) + bits);
+    EXPECT_EQ(pla.outputs, bits + static_cast<std::size_t>(m.outputs));
+    // Only the states' own codes are specified: the rest stay don't-cares.
+    const std::set<std::string> used(codes.begin(), codes.end());
+    for (const auto& [cube, out] : pla.cubes)
+        ASSERT_TRUE(used.count(cube.substr(static_cast<std::size_t>(m.inputs)))) << cube;
+
+    const Blif blif(e.blif);
+    ASSERT_EQ(blif.latches.size(), bits);
+    for (std::size_t k = 0; k < bits; ++k)
+        EXPECT_EQ(blif.latches[k].init, codes[0][k]) << "the latches start in state 1";
+
+    std::mt19937 rng(12);
+    int checked = 0;
+    for (const Kiss2Row& row : m.table) {
+        const int32_t first = row.present == 0 ? 1 : row.present;
+        const int32_t last = row.present == 0 ? static_cast<int32_t>(m.names.size()) : row.present;
+        for (int32_t p = first; p <= last; ++p) {
+            const std::string& present = codes[static_cast<std::size_t>(p - 1)];
+            // What the row asks for, bit by bit: flip-flop inputs, then outputs.
+            std::string want(bits, '-');
+            if (row.next != 0) {
+                const std::string& next = codes[static_cast<std::size_t>(row.next - 1)];
+                for (std::size_t k = 0; k < bits; ++k)
+                    want[k] = t ? (present[k] == next[k] ? '0' : '1') : next[k];
+            }
+            want += row.output;
+            for (int round = 0; round < 3; ++round) {
+                std::string x = row.input;
+                for (char& c : x)
+                    if (c == '-')
+                        c = static_cast<char>('0' + rng() % 2);
+                SCOPED_TRACE(testing::Message()
+                             << "line " << row.line << ", inputs " << x << ", present state " << p);
+                for (std::size_t j = 0; j < want.size(); ++j) {
+                    if (want[j] != '-') {
+                        ASSERT_EQ(pla.Value(x + present, j), want[j]) << "PLA output " << j;
+                    }
+                }
+
+                std::map<std::string, int> known;
+                for (std::size_t k = 0; k < x.size(); ++k)
+                    known[blif.inputs.at(k)] = x[k] - '0';
+                for (std::size_t k = 0; k < bits; ++k)
+                    known[blif.latches[k].output] = present[k] - '0';
+                const auto v = blif.Evaluate(known);
+                for (std::size_t k = 0; k < bits && row.next != 0; ++k) {
+                    // The latch takes the next state's code.
+                    ASSERT_EQ(v.at(blif.latches[k].input),
+                              codes[static_cast<std::size_t>(row.next - 1)][k] - '0')
+                        << "BLIF latch " << k;
+                }
+                for (std::size_t j = 0; j < row.output.size(); ++j) {
+                    if (row.output[j] != '-') {
+                        ASSERT_EQ(v.at(blif.outputs.at(j)), row.output[j] - '0')
+                            << "BLIF output " << j;
+                    }
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// Rows of present state "*" (kirkman, mark1, opus), next state "*" (kirkman), uncoded
+// greedy states (bbsse), many inputs (s1), unspecified inputs (lion).
+INSTANTIATE_TEST_SUITE_P(
+    Lgsynth91, Simulation,
+    testing::Values(Subject{"lion", "greedy", "t"}, Subject{"lion", "binary", "d"},
+                    Subject{"dk14", "best", "t"}, Subject{"dk14", "greedy", "d"},
+                    Subject{"bbsse", "greedy", "t"}, Subject{"bbsse", "best", "d"},
+                    Subject{"kirkman", "greedy", "t"}, Subject{"kirkman", "binary", "d"},
+                    Subject{"mark1", "best", "t"}, Subject{"opus", "greedy", "d"},
+                    Subject{"s1", "binary", "t"}, Subject{"s1", "greedy", "d"}),
+    [](const auto& info) {
+        return std::string(info.param.machine) + "_" + info.param.codeSet + "_" + info.param.ff;
+    });
+
+TEST(ExportKiss2, CodeLinesRoundTrip) {
+    for (const char* machine : {"kirkman", "bbsse", "dk14"}) {
+        SCOPED_TRACE(machine);
+        const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/" + machine + ".kiss2";
+        TempFolder dir;
+        const auto kiss2 = dir.path("coded.kiss2");
+        const auto list = dir.path("codes.txt");
+        ASSERT_EQ(RunTool({"export", file, "--fill", "--format", "kiss2", "-o", kiss2}).status,
+                  ExitCoded);
+        ASSERT_EQ(RunTool({"export", file, "--fill", "--format", "codes", "-o", list}).status,
+                  ExitCoded);
+        // The machine is the same machine...
+        std::ifstream original(file), coded(kiss2);
+        const Kiss2Machine a = ParseKiss2(original);
+        const Kiss2Machine b = ParseKiss2(coded);
+        EXPECT_EQ(a.names, b.names);
+        EXPECT_EQ(a.inputs, b.inputs);
+        EXPECT_EQ(a.outputs, b.outputs);
+        EXPECT_EQ(a.hasReset, b.hasReset);
+        ASSERT_EQ(a.table.size(), b.table.size());
+        for (std::size_t i = 0; i < a.table.size(); ++i) {
+            EXPECT_EQ(a.table[i].input, b.table[i].input);
+            EXPECT_EQ(a.table[i].present, b.table[i].present);
+            EXPECT_EQ(a.table[i].next, b.table[i].next);
+            EXPECT_EQ(a.table[i].output, b.table[i].output);
+        }
+        // ...and its .code lines, read back, are the codes.
+        std::map<std::string, std::string> byName;
+        for (const auto& w : Lines(FileBytes(kiss2).toStdString()))
+            if (w[0] == ".code")
+                byName[w.at(1)] = w.at(2);
+        std::size_t n = 0;
+        for (const auto& w : Lines(FileBytes(list).toStdString())) {
+            EXPECT_EQ(byName[w.at(1)], w.at(2)) << w.at(1);
+            ++n;
+        }
+        EXPECT_EQ(n, a.names.size());
+        EXPECT_EQ(byName.size(), n);
+    }
+}
+
+TEST(ExportCodes, TablesAndUncodedStates) {
+    TempFolder dir;
+    // State 3 never occurs: the list shows it as the run left it, and says so in the exit.
+    const auto gap = dir.put("gap.prs", TableBytes(2, 4, {{1, 2, 1}, {2, 4, 1}}));
+    const auto list = dir.path("codes.txt");
+    EXPECT_EQ(RunTool({"export", gap, "--format", "codes", "-o", list}).status, ExitUncoded);
+    EXPECT_EQ(FileBytes(list), "1 1 01\n2 2 00\n3 3 __\n4 4 10\n");
+    EXPECT_EQ(RunTool({"export", gap, "--format=codes", "--fill", "-o", list}).status, ExitCoded);
+    EXPECT_EQ(FileBytes(list), "1 1 01\n2 2 00\n3 3 11\n4 4 10\n");
+    EXPECT_EQ(RunTool({"export", gap, "--format", "codes", "--codes", "binary", "-o", list}).status,
+              ExitCoded);
+    EXPECT_EQ(FileBytes(list), "1 1 00\n2 2 01\n3 3 10\n4 4 11\n");
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args; // FILE is replaced by the machine, OUT by the target
+    int exit;
+    const char* says;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExportRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ExportRefusal, NothingWritten) {
+    TempFolder dir;
+    const auto bbsse = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
+    const auto table = dir.put("t.prs", TableBytes(1, 2, {{1, 2, 1}}));
+    const auto target = dir.path("out");
+    std::vector<std::string> args{"export"};
+    for (const std::string& a : GetParam().args)
+        args.push_back(a == "FILE" ? bbsse : a == "TABLE" ? table : a == "OUT" ? target : a);
+    const ToolRun r = RunTool(args);
+    EXPECT_EQ(r.status, GetParam().exit);
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportRefusal,
+    testing::Values(
+        RefusalCase{"uncoded_pla",
+                    {"FILE", "--format", "pla", "-o", "OUT"},
+                    ExitUncoded,
+                    ": state 15 (st14) has no code; --fill gives"},
+        RefusalCase{"uncoded_kiss2",
+                    {"FILE", "--format", "kiss2", "-o", "OUT"},
+                    ExitUncoded,
+                    "has no code"},
+        RefusalCase{
+            "uncoded_blif", {"FILE", "--format", "blif", "-o", "OUT"}, ExitUncoded, "has no code"},
+        RefusalCase{"table_as_pla",
+                    {"TABLE", "--format", "pla", "-o", "OUT"},
+                    ExitUsage,
+                    "need a KISS2 machine"},
+        RefusalCase{"ff_for_codes",
+                    {"FILE", "--format", "codes", "--ff", "d", "-o", "OUT"},
+                    ExitUsage,
+                    "--ff is for"},
+        RefusalCase{"ff_unknown",
+                    {"FILE", "--format", "pla", "--ff", "jk", "-o", "OUT"},
+                    ExitUsage,
+                    "--ff takes t or d"},
+        RefusalCase{"best_without_search",
+                    {"FILE", "--format", "pla", "--codes", "best", "--budget", "0", "-o", "OUT"},
+                    ExitUsage,
+                    "needs a search"},
+        RefusalCase{"unknown_codes",
+                    {"FILE", "--format", "pla", "--codes", "gray", "-o", "OUT"},
+                    ExitUsage,
+                    "--codes takes"},
+        RefusalCase{"unknown_format",
+                    {"FILE", "--format", "vhdl", "-o", "OUT"},
+                    ExitUsage,
+                    "--format takes"},
+        RefusalCase{"no_format", {"FILE", "-o", "OUT"}, ExitUsage, "needs --format"},
+        RefusalCase{"no_out", {"FILE", "--format", "pla"}, ExitUsage, "needs -o"},
+        RefusalCase{
+            "two_files", {"FILE", "FILE", "--format", "pla", "-o", "OUT"}, ExitUsage, "one FILE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Export, WritesAtomicallyAndReportsWriteFailures) {
+    TempFolder dir;
+    const auto dk14 = std::string(TCODER_LGSYNTH_DIR) + "/dk14.kiss2";
+    const auto missing = dir.path("no-such-folder/dk14.pla");
+    const ToolRun r = RunTool({"export", dk14, "--format", "pla", "-o", missing});
+    EXPECT_EQ(r.status, ExitFileOrRunFailure);
+    EXPECT_NE(r.err.find(missing + ": Ошибка создания файла "), std::string::npos) << r.err;
+    // A refused export leaves an earlier file as it was.
+    const auto earlier = dir.put("earlier.pla", std::string("earlier"));
+    const auto bbsse = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
+    EXPECT_EQ(RunTool({"export", bbsse, "--format", "pla", "-o", earlier}).status, ExitUncoded);
+    EXPECT_EQ(FileBytes(earlier), "earlier");
+}
+
+} // namespace
+} // namespace tcoder::cli::test
