@@ -37,18 +37,22 @@ namespace tcoder::cli {
 
 namespace {
 
+// Laid out so that help2man makes the manual page from it: "or:" lines, sections ending in
+// a colon, options indented.
 const char* const UsageText =
-    R"(Usage:
-  tcoder-cli encode [--json] [--compare [--fill] [--budget SECONDS] [--nodes N]]
-                    [--out PATH | --out-dir DIR] FILE...
-  tcoder-cli import MACHINE.kiss2 -o TABLE.prs
-  tcoder-cli export FILE --format codes|kiss2|pla|blif [--ff t|d] [CODES] -o OUT
-  tcoder-cli draw FILE [CODES] -o GRAPH.svg
-  tcoder-cli --help | --version
+    R"(Usage: tcoder-cli encode [OPTION]... FILE...
+  or:  tcoder-cli import MACHINE.kiss2 -o TABLE.prs
+  or:  tcoder-cli export FILE --format FORMAT [OPTION]... -o OUT
+  or:  tcoder-cli draw FILE [OPTION]... -o GRAPH.svg
+  or:  tcoder-cli --help | --version
+Codes the states of finite automata for T flip-flops as the windowed program tcoder does,
+compares the codes with the best possible ones, and writes them out for logic synthesis.
 
-encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machine, as the
-        windowed program does when it has just started, loads that file and calculates.
-        Prints what the result file would hold; messages go to standard error.
+encode codes the states of each FILE, a .prs transition table or a .kiss2 machine, as the
+windowed program does when it has just started, loads that file and calculates. It prints
+what the result file would hold; messages go to standard error.
+
+Options of encode:
   --json            one JSON object per FILE instead, one per line
   --compare         also give the switching cost (the sum over the transitions of weight x
                     bits that differ, i.e. flip-flop toggles) of the greedy codes, of plain
@@ -62,17 +66,21 @@ encode  Codes the states of each FILE, a .prs transition table or a .kiss2 machi
   --out PATH        write the result file to PATH (one FILE only)
   --out-dir DIR     write the result file of each FILE to DIR/<name>.txt
 
-        quality is the windowed program's coding quality, total_cost / weight_sum (all
-        three in JSON): total_cost adds weight x weight x differing bits over the merged
-        transitions as the greedy coding gives their second state its code (the pair coded
-        first is left out); weight_sum adds the weights of the first N merged transitions
-        in the program's order, N the number of states. None of them is the switching cost.
+quality is the windowed program's coding quality, total_cost / weight_sum (all three in
+JSON): total_cost adds weight x weight x differing bits over the merged transitions as the
+greedy coding gives their second state its code (the pair coded first is left out);
+weight_sum adds the weights of the first N merged transitions in the program's order, N the
+number of states. None of them is the switching cost.
 
-import  Writes a KISS2 machine as a .prs transition table and prints each state's number
-        and name.
+import writes a KISS2 machine as a .prs transition table and prints each state's number and
+name.
+
+Options of import:
   -o, --out PATH    the table file to write
 
-export  Writes the states of FILE with their codes for other tools.
+export writes the states of FILE with their codes for other tools.
+
+Options of export:
   --format codes    one line per state: number, name (a table's: the number), code
   --format kiss2    the machine (KISS2 only) with one .code line per state
   --format pla      the excitation logic (KISS2 only) as a PLA of .type fr: inputs x1..
@@ -86,25 +94,31 @@ export  Writes the states of FILE with their codes for other tools.
                     latch takes q xor t) or D flip-flops (d = the next code)
   -o, --out OUT     the file to write
 
-draw    Draws the state graph of FILE as SVG, laid out by Graphviz: each state with its
-        code, each transition pair as one edge with its weight and the bits that toggle on
-        it; the dearer the edge (weight x bits), the thicker and redder. Uncoded states
-        are dashed.
+draw draws the state graph of FILE as SVG, laid out by Graphviz: each state with its code,
+each transition pair as one edge with its weight and the bits that toggle on it; the dearer
+the edge (weight x bits), the thicker and redder. Uncoded states are dashed.
+
+Options of draw:
   -o, --out GRAPH.svg  the picture to write
 
-CODES, for export and draw:
+Options of export and draw, for the codes they use:
   --codes SET       greedy (default; the codes encode gives), binary (state n gets n-1)
                     or best (the exact search's, limited by --budget and --nodes as above)
   --fill            give uncoded states codes first, as for --compare; without it a state
                     left uncoded stops kiss2, pla and blif (exit 3, nothing written)
+  --budget SECONDS, --nodes N
+                    the limits of the exact search for --codes best, as for encode
 
-A FILE of - is standard input: a table for encode, a machine for import. Other files are
-read only when they are regular files. An output replaces a regular file atomically, keeping
-its permissions; a FIFO or a device (a pipe, a terminal, /dev/stdout) is written into. An
-output that is one of the inputs is refused before anything is written.
+Files:
+  A FILE of - is standard input: a table for encode, a machine for import. Other files are
+  read only when they are regular files. An output replaces a regular file atomically,
+  keeping its permissions; a FIFO or a device (a pipe, a terminal, /dev/stdout) is written
+  into. An output that is one of the inputs is refused before anything is written. Every
+  option that takes a value also takes the form --option=value.
 
-Exit status: 0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read
-or written, standard output failed, or a run failed; 64 bad usage.
+Exit status:
+  0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read or written,
+  standard output failed, or a run failed; 64 bad usage.
 )";
 
 // The FILE that names standard input.

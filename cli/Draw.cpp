@@ -7,27 +7,40 @@
 #include <graphviz/gvplugin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <optional>
-
-extern "C" {
-extern gvplugin_library_t gvplugin_core_LTX_library;
-extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
-}
 
 namespace tcoder::cli {
 
 namespace {
 
-// The layout and the SVG renderer linked in, so that no plugin is looked up at run time
-// and every computer draws the same picture.
-const lt_symlist_t Builtins[] = {
-    {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
-    {"gvplugin_dot_layout_LTX_library", &gvplugin_dot_layout_LTX_library},
-    {nullptr, nullptr},
-};
+// The dot layout and the SVG renderer, and no other plugin, from Graphviz's own folder: so
+// every computer draws the same picture whatever else its Graphviz has (a text layout plugin
+// would measure labels with the fonts at hand). Empty when a plugin cannot be loaded.
+const lt_symlist_t* Plugins() {
+    static const std::array<lt_symlist_t, 3> plugins = [] {
+        std::array<lt_symlist_t, 3> list{};
+        const std::pair<const char*, const char*> wanted[] = {
+            {TCODER_GRAPHVIZ_PLUGIN_DIR "/libgvplugin_core.so.6", "gvplugin_core_LTX_library"},
+            {TCODER_GRAPHVIZ_PLUGIN_DIR "/libgvplugin_dot_layout.so.6",
+             "gvplugin_dot_layout_LTX_library"},
+        };
+        for (std::size_t i = 0; i < 2; ++i) {
+            // Kept loaded for the life of the process, as Graphviz itself keeps its plugins.
+            void* library = ::dlopen(wanted[i].first, RTLD_NOW | RTLD_LOCAL);
+            void* symbol = library ? ::dlsym(library, wanted[i].second) : nullptr;
+            if (!symbol)
+                return std::array<lt_symlist_t, 3>{};
+            list[i] = {wanted[i].second, symbol};
+        }
+        return list;
+    }();
+    return plugins[0].name ? plugins.data() : nullptr;
+}
 
 const char* const Font = "Helvetica";
 
@@ -82,7 +95,10 @@ struct GraphCloser {
 } // namespace
 
 std::string DrawStateGraph(const GraphPicture& p) {
-    const std::unique_ptr<GVC_t, ContextCloser> gvc(gvContextPlugins(Builtins, 0));
+    const lt_symlist_t* plugins = Plugins();
+    if (!plugins)
+        throw DrawError("Graphviz's dot layout and SVG renderer could not be loaded");
+    const std::unique_ptr<GVC_t, ContextCloser> gvc(gvContextPlugins(plugins, 0));
     if (!gvc)
         throw DrawError("Graphviz could not start");
     const std::unique_ptr<Agraph_t, GraphCloser> g(

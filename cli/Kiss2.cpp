@@ -55,10 +55,11 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
     return n;
 }
 
-// The field as a message may show it: control characters and bytes outside UTF-8 as \xHH.
+// The field as a message may show it, in quotes: control characters and bytes outside UTF-8
+// as \xHH.
 std::string Shown(std::string_view field) {
     static const char hex[] = "0123456789ABCDEF";
-    std::string out;
+    std::string out = "\"";
     for (std::size_t i = 0; i < field.size();) {
         const auto b = static_cast<unsigned char>(field[i]);
         const std::size_t n = IsControl(b) ? 0 : Utf8Length(field, i);
@@ -72,7 +73,7 @@ std::string Shown(std::string_view field) {
             i += n;
         }
     }
-    return out;
+    return out + '"';
 }
 
 bool IsValidUtf8(std::string_view s) {
@@ -149,9 +150,9 @@ private:
             const std::string_view field = line.substr(i, j - i);
             for (const char c : field)
                 if (IsControl(static_cast<unsigned char>(c)))
-                    Fail("\"" + Shown(field) + "\" holds a control character");
+                    Fail(Shown(field) + " holds a control character");
             if (!IsValidUtf8(field))
-                Fail("\"" + Shown(field) + "\" is not valid UTF-8");
+                Fail(Shown(field) + " is not valid UTF-8");
             out.emplace_back(field);
             i = j;
         }
