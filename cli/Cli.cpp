@@ -21,6 +21,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -573,35 +574,54 @@ uint64_t ParseNodes(const std::string& text) {
     return v;
 }
 
-EncodeOptions ParseEncode(const std::vector<std::string>& args) {
-    EncodeOptions o;
+// The FILEs among the words after the command. Every other word is an option, which `take`
+// consumes (moving i past its value) or refuses; after "--" every word is a FILE, and "-" is
+// always one.
+std::vector<std::string> ParseWords(const std::vector<std::string>& args,
+                                    const std::function<bool(std::size_t& i)>& take) {
+    std::vector<std::string> files;
     bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (!options || a.empty() || a[0] != '-' || a == "-") {
-            o.files.push_back(a);
-            continue;
-        }
-        if (a == "--") {
+        if (!options || a.empty() || a[0] != '-' || a == "-")
+            files.push_back(a);
+        else if (a == "--")
             options = false;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--compare") {
-            o.compare = true;
-        } else if (a == "--fill") {
-            o.fill = true;
-        } else if (auto b = OptionValue(args, i, "--budget")) {
-            o.budgetSeconds = ParseBudget(*b);
-        } else if (auto n = OptionValue(args, i, "--nodes")) {
-            o.nodes = ParseNodes(*n);
-        } else if (auto p = OptionValue(args, i, "--out")) {
-            o.out = *p;
-        } else if (auto d = OptionValue(args, i, "--out-dir")) {
-            o.outDir = *d;
-        } else {
+        else if (!take(i))
             throw UsageError{"unknown option " + a};
-        }
     }
+    return files;
+}
+
+// The file an import, export or draw writes: -o PATH or --out PATH.
+std::optional<std::string> OutputOption(const std::vector<std::string>& args, std::size_t& i) {
+    if (auto p = OptionValue(args, i, "-o"))
+        return p;
+    return OptionValue(args, i, "--out");
+}
+
+EncodeOptions ParseEncode(const std::vector<std::string>& args) {
+    EncodeOptions o;
+    o.files = ParseWords(args, [&](std::size_t& i) {
+        const std::string& a = args[i];
+        if (a == "--json")
+            o.json = true;
+        else if (a == "--compare")
+            o.compare = true;
+        else if (a == "--fill")
+            o.fill = true;
+        else if (auto b = OptionValue(args, i, "--budget"))
+            o.budgetSeconds = ParseBudget(*b);
+        else if (auto n = OptionValue(args, i, "--nodes"))
+            o.nodes = ParseNodes(*n);
+        else if (auto p = OptionValue(args, i, "--out"))
+            o.out = *p;
+        else if (auto d = OptionValue(args, i, "--out-dir"))
+            o.outDir = *d;
+        else
+            return false;
+        return true;
+    });
     if (o.files.empty())
         throw UsageError{"encode needs at least one FILE"};
     if (o.out && o.outDir)
@@ -679,23 +699,13 @@ int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> files;
     std::optional<std::string> target;
-    bool options = true;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!options || a.empty() || a[0] != '-' || a == "-") {
-            files.push_back(a);
-        } else if (a == "--") {
-            options = false;
-        } else if (auto p = OptionValue(args, i, "-o")) {
+    const std::vector<std::string> files = ParseWords(args, [&](std::size_t& i) {
+        const auto p = OutputOption(args, i);
+        if (p)
             target = *p;
-        } else if (auto q = OptionValue(args, i, "--out")) {
-            target = *q;
-        } else {
-            throw UsageError{"unknown option " + a};
-        }
-    }
+        return p.has_value();
+    });
     if (files.size() != 1)
         throw UsageError{"import takes one KISS2 file"};
     if (!target)
@@ -829,20 +839,14 @@ bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream
 enum class Format { Codes, Kiss2, Pla, Blif };
 
 int Export(const std::vector<std::string>& args, std::ostream& err, const Environment& env) {
-    std::vector<std::string> files;
     CodeOptions codes;
     std::optional<Format> format;
     std::optional<FlipFlop> ff;
     std::optional<std::string> target;
-    bool options = true;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!options || a.empty() || a[0] != '-' || a == "-") {
-            files.push_back(a);
-        } else if (a == "--") {
-            options = false;
-        } else if (TakeCodeOption(args, i, codes)) {
-        } else if (auto f = OptionValue(args, i, "--format")) {
+    const std::vector<std::string> files = ParseWords(args, [&](std::size_t& i) {
+        if (TakeCodeOption(args, i, codes))
+            return true;
+        if (auto f = OptionValue(args, i, "--format")) {
             static const std::map<std::string, Format> known{{"codes", Format::Codes},
                                                              {"kiss2", Format::Kiss2},
                                                              {"pla", Format::Pla},
@@ -855,14 +859,13 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
             if (*t != "t" && *t != "d")
                 throw UsageError{"--ff takes t or d, not \"" + *t + "\""};
             ff = *t == "t" ? FlipFlop::T : FlipFlop::D;
-        } else if (auto p = OptionValue(args, i, "-o")) {
+        } else if (auto p = OutputOption(args, i)) {
             target = *p;
-        } else if (auto q = OptionValue(args, i, "--out")) {
-            target = *q;
         } else {
-            throw UsageError{"unknown option " + a};
+            return false;
         }
-    }
+        return true;
+    });
     if (files.size() != 1)
         throw UsageError{"export takes one FILE"};
     if (!format)
@@ -912,25 +915,16 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
 }
 
 int Draw(const std::vector<std::string>& args, std::ostream& err, const Environment& env) {
-    std::vector<std::string> files;
     CodeOptions codes;
     std::optional<std::string> target;
-    bool options = true;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!options || a.empty() || a[0] != '-' || a == "-") {
-            files.push_back(a);
-        } else if (a == "--") {
-            options = false;
-        } else if (TakeCodeOption(args, i, codes)) {
-        } else if (auto p = OptionValue(args, i, "-o")) {
+    const std::vector<std::string> files = ParseWords(args, [&](std::size_t& i) {
+        if (TakeCodeOption(args, i, codes))
+            return true;
+        const auto p = OutputOption(args, i);
+        if (p)
             target = *p;
-        } else if (auto q = OptionValue(args, i, "--out")) {
-            target = *q;
-        } else {
-            throw UsageError{"unknown option " + a};
-        }
-    }
+        return p.has_value();
+    });
     if (files.size() != 1)
         throw UsageError{"draw takes one FILE"};
     if (!target)
