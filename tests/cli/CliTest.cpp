@@ -2,7 +2,7 @@
 #include "CodeSearch.h"
 #include "Messages.h"
 #include "NativeFile.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 
 #include <QProcess>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
 #include "TableFile.h"
 #include "FileTestSupport.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TableBytes.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // symlink, a special file, a name in another encoding, and failures on the way.
 #include "FileTestSupport.h"
 #include "ResultFile.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TableFile.h"
 
 #include <QDir>
