@@ -257,15 +257,15 @@ private:
     Outcome& o_;
 };
 
-// Reads a KISS2 file into the store as a freshly read table. Returns false (reported) when
-// the file cannot be read or is no machine we can code.
-bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& names,
-               std::optional<Kiss2Machine>& machine, PrefixedSink& sink, std::ostream& err) {
+// Reads a KISS2 file into the store as a freshly read table and returns the machine; nothing
+// (reported) when the file cannot be read or is no machine we can code.
+std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
+                                      std::ostream& err) {
     // Only a regular file, so that opening never waits on a FIFO or a device.
     const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
     if (file != StandardInput && !handle.isOpen()) {
         sink.say(text::OpenFailed.toStdString());
-        return false;
+        return std::nullopt;
     }
     DescriptorInput in(file == StandardInput ? STDIN_FILENO : handle.fd());
     Kiss2Machine m;
@@ -278,7 +278,7 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
             err << file << ':' << e.line() << ": " << e.what() << '\n';
             sink.remember("line " + std::to_string(e.line()) + ": " + e.what());
         }
-        return false;
+        return std::nullopt;
     }
     for (const Kiss2Note& n : m.notes)
         err << file << ':' << n.line << ": note: " << n.text << '\n';
@@ -287,9 +287,7 @@ bool LoadKiss2(const std::string& file, Store& store, std::vector<std::string>& 
         store.Table[i] = m.rows[static_cast<std::size_t>(i - 1)];
     store.StateCount = static_cast<int32_t>(m.names.size());
     CalcCodeLen(store);
-    names = m.names;
-    machine = std::move(m);
-    return true;
+    return m;
 }
 
 // Reads a .prs table; false (reported) when it cannot be read.
@@ -378,10 +376,12 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
     if (IsKiss2Name(file)) {
-        if (!LoadKiss2(file, *store, o.names, o.machine, sink, err)) {
+        o.machine = LoadKiss2(file, *store, sink, err);
+        if (!o.machine) {
             o.message = sink.first();
             return o;
         }
+        o.names = o.machine->names;
     } else if (!LoadTable(file, *store, sink)) {
         o.message = sink.first();
         return o;
@@ -715,17 +715,16 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (OverwritesAnInput(files, {*target}, err))
         return ExitFileOrRunFailure;
     auto store = std::make_unique<Store>();
-    std::vector<std::string> names;
     PrefixedSink sink(err, file);
-    std::optional<Kiss2Machine> machine;
-    if (!LoadKiss2(file, *store, names, machine, sink, err))
+    const std::optional<Kiss2Machine> machine = LoadKiss2(file, *store, sink, err);
+    if (!machine)
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(err, *target);
     if (!WriteTableFile(FsPath(*target), store->RowCount, store->StateCount, store->Table,
                         writeSink, StreamTargets::WriteDirectly))
         return ExitFileOrRunFailure;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        out << i + 1 << ' ' << names[i] << '\n';
+    for (std::size_t i = 0; i < machine->names.size(); ++i)
+        out << i + 1 << ' ' << machine->names[i] << '\n';
     return ExitCoded;
 }
 
