@@ -945,8 +945,7 @@ int Draw(const std::vector<std::string>& args, std::ostream& err, const Environm
     const bool complete = std::all_of(chosen->begin(), chosen->end(), [](const std::string& c) {
         return ParseCode(c).has_value();
     });
-    picture.caption =
-        FsPath(o.file).filename().string() + ": " + CodeSetName(codes.set) + " codes";
+    picture.caption = FsPath(o.file).filename().string() + ": " + CodeSetName(codes.set) + " codes";
     if (complete) {
         std::vector<uint32_t> values;
         for (const std::string& c : *chosen)

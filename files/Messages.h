@@ -24,6 +24,7 @@ inline const QString UncodedNotice =
 
 // Questions of the windows. \r breaks a line.
 inline const QString ExitQuestion = QStringLiteral(u"Вы действительно желаете выйти ?");
-inline const QString ClearAllWarning = QStringLiteral(u"Внимание все данные\rиз таблицы будут утеряны");
+inline const QString ClearAllWarning =
+    QStringLiteral(u"Внимание все данные\rиз таблицы будут утеряны");
 
 } // namespace tcoder::text

@@ -1,8 +1,8 @@
 // What the two writers do with whatever the path names: nothing yet, a regular file, a
 // symlink, a special file, a name in another encoding, and failures on the way.
 #include "FileTestSupport.h"
-#include "ResultFile.h"
 #include "NonRegularFiles.h"
+#include "ResultFile.h"
 #include "TableFile.h"
 
 #include <QDir>

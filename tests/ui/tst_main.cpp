@@ -2,8 +2,8 @@
 // restore, the editor openers, exit, and the layout.
 #include "In_u.h"
 #include "Main.h"
-#include "NativeFile.h"
 #include "ModalAnswerer.h"
+#include "NativeFile.h"
 #include "Recorders.h"
 #include "TableBytes.h"
 
@@ -195,9 +195,9 @@ void TstMain::loadFailures_data() {
         << QStringLiteral("Ошибка чтения из файла ") << QStringList() << QStringLiteral("0")
         << QStringLiteral("0") << QStringLiteral("4") << false;
     QTest::newRow("row count out of range")
-        << true << tcoder::test::TableBytes(1001, 3, {}) << QStringLiteral("Ошибка чтения из файла ")
-        << QStringList() << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("2")
-        << false;
+        << true << tcoder::test::TableBytes(1001, 3, {})
+        << QStringLiteral("Ошибка чтения из файла ") << QStringList() << QStringLiteral("0")
+        << QStringLiteral("0") << QStringLiteral("2") << false;
 }
 
 void TstMain::loadFailures() {
