@@ -1,5 +1,5 @@
 #include "CliTestSupport.h"
-#include "CodeSearch.h"
+#include "CodedMachine.h"
 #include "Messages.h"
 #include "NativeFile.h"
 #include "NonRegularFiles.h"

@@ -2,7 +2,7 @@
 // machines and random input vectors in the row's cube, the PLA and the BLIF model must
 // give the flip-flop inputs and the outputs the row asks for.
 #include "CliTestSupport.h"
-#include "CodeSearch.h"
+#include "CodedMachine.h"
 #include "Kiss2.h"
 
 #include <gtest/gtest.h>
