@@ -303,6 +303,38 @@ TEST(ExportCodes, TablesAndUncodedStates) {
     EXPECT_EQ(FileBytes(list), "1 1 00\n2 2 01\n3 3 10\n4 4 11\n");
 }
 
+// encode --compare, export and draw choose their codes in one place: with the same options
+// they get the same codes and costs, filled greedy codes and a stopped search included.
+TEST(CodeChoice, EveryCommandGetsTheSameCodes) {
+    const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
+    TempFolder dir;
+    const std::vector<std::string> limits{"--fill", "--nodes", "300"};
+    const auto with = [&limits](std::vector<std::string> args) {
+        args.insert(args.end(), limits.begin(), limits.end());
+        return RunTool(args);
+    };
+    const nlohmann::json c = with({"encode", "--json", "--compare", file}).json().at(0)["compare"];
+    ASSERT_EQ(c["greedy_filled"], true);
+    ASSERT_EQ(c["best_is_optimal"], false);
+
+    ASSERT_EQ(with({"export", file, "--format", "codes", "--codes", "best", "-o", dir.path("list")})
+                  .status,
+              ExitCoded);
+    std::vector<std::string> listed;
+    for (const auto& w : Lines(FileBytes(dir.path("list")).toStdString()))
+        listed.push_back(w.at(2));
+    EXPECT_EQ(listed, c["best_codes"].get<std::vector<std::string>>());
+
+    for (const auto& [set, cost] : {std::pair{"best", c["best"]}, std::pair{"greedy", c["greedy"]},
+                                    std::pair{"binary", c["binary"]}}) {
+        ASSERT_EQ(with({"draw", file, "--codes", set, "-o", dir.path("g.svg")}).status, ExitCoded);
+        EXPECT_TRUE(FileBytes(dir.path("g.svg"))
+                        .contains(QByteArray(set) + " codes, switching cost " +
+                                  QByteArray::number(cost.get<qint64>())))
+            << set;
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> args; // FILE is replaced by the machine, OUT by the target
