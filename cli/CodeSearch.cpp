@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -26,6 +25,41 @@ constexpr std::array<int, MaxCodes> BitCount = [] {
 int Distance(uint32_t a, uint32_t b) {
     return BitCount[a ^ b];
 }
+
+// The local search's random numbers, and every draw from them, written out here: the
+// standard library's shuffle and distributions differ from one library to the next, and a
+// node limit must give the same codes everywhere.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+
+    // SplitMix64.
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
+
+    // Uniform in 0..bound-1: the values below 2^64 mod bound are drawn again, so that every
+    // remainder is equally likely.
+    uint64_t Below(uint64_t bound) {
+        const uint64_t skip = (0 - bound) % bound;
+        uint64_t x = Next();
+        while (x < skip)
+            x = Next();
+        return x % bound;
+    }
+
+    // Fisher-Yates.
+    template <class T> void Shuffle(std::vector<T>& v) {
+        for (std::size_t i = v.size(); i > 1; --i)
+            std::swap(v[i - 1], v[Below(i)]);
+    }
+
+private:
+    uint64_t state_;
+};
 
 // A Russian-doll search. The states that have edges are put in one fixed order, and the
 // machines made of the last k of them are solved first, k = 1, 2, ... up to the whole
@@ -257,13 +291,13 @@ private:
         constexpr int Restarts = 64;
         constexpr int Kicks = 1000;
         constexpr int MovesPerKick = 2;
-        std::mt19937 rng(20261222u);
+        Random random(20261222u);
         std::vector<uint32_t> all(static_cast<std::size_t>(codes_));
         for (int c = 0; c < codes_; ++c)
             all[static_cast<std::size_t>(c)] = static_cast<uint32_t>(c);
         std::vector<uint32_t> codes(static_cast<std::size_t>(n_), 0);
         for (int round = 0; round < Restarts && !OutOfTime(); ++round) {
-            std::shuffle(all.begin(), all.end(), rng);
+            random.Shuffle(all);
             for (std::size_t k = 0; k < order_.size(); ++k)
                 codes[static_cast<std::size_t>(order_[k])] = all[k];
             Offer(codes);
@@ -272,14 +306,12 @@ private:
             return;
         std::vector<uint32_t> current = best_;
         int64_t currentCost = bestCost_;
-        std::uniform_int_distribution<std::size_t> anyMember(0, order_.size() - 1);
-        std::uniform_int_distribution<uint32_t> anyCode(0, static_cast<uint32_t>(codes_ - 1));
         for (int round = 0; round < Kicks && !(round % 64 == 0 && OutOfTime()); ++round) {
             codes = current;
             for (int k = 0; k < MovesPerKick; ++k) {
                 // The member takes the code; whoever had it takes the member's.
-                const auto u = static_cast<std::size_t>(order_[anyMember(rng)]);
-                const uint32_t c = anyCode(rng);
+                const auto u = static_cast<std::size_t>(order_[random.Below(order_.size())]);
+                const auto c = static_cast<uint32_t>(random.Below(static_cast<uint64_t>(codes_)));
                 for (int v : order_)
                     if (codes[static_cast<std::size_t>(v)] == c)
                         codes[static_cast<std::size_t>(v)] = codes[u];

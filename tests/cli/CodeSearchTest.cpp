@@ -1,8 +1,10 @@
 #include "CodeSearch.h"
+#include "Kiss2.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <set>
@@ -110,6 +112,21 @@ TEST(ExactSearch, NodeLimitStopsTheSameWayEveryTime) {
         EXPECT_GE(r.cost, best);
         EXPECT_EQ(r.optimal, r.cost == r.lowerBound);
     }
+}
+
+// The search's random numbers are its own, so these are the codes with any compiler and
+// standard library.
+TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
+    std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2");
+    const Kiss2Machine m = ParseKiss2(in);
+    SearchLimits limits;
+    limits.nodes = 100;
+    const SearchResult r = FindBestCodes(16, 4, MergeUndirected(m.rows), limits);
+    EXPECT_EQ(r.codes,
+              (std::vector<uint32_t>{9, 8, 10, 11, 13, 15, 3, 2, 6, 14, 4, 0, 12, 5, 7, 1}));
+    EXPECT_EQ(r.cost, 79);
+    EXPECT_EQ(r.lowerBound, 77);
+    EXPECT_EQ(r.nodes, 100u);
 }
 
 TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
