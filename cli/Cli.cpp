@@ -42,7 +42,7 @@ int RunCommand(const std::vector<std::string>& args, const Io& io) {
             return Draw(ParseDraw(args), io);
         throw UsageError{"unknown command " + args[0]};
     } catch (const UsageError& e) {
-        io.err << "tcoder-cli: " << e.text << "\n\n" << UsageText;
+        io.err << "tcoder-cli: " << e.text << "\nTry 'tcoder-cli --help' for more information.\n";
         return ExitUsage;
     } catch (const std::bad_alloc&) {
         io.err << "tcoder-cli: out of memory\n";
