@@ -5,7 +5,6 @@
 #include "ToolFiles.h"
 
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 namespace tcoder::cli {
@@ -62,7 +61,24 @@ bool Searchable(int32_t states, int32_t codeLen) {
     return codeLen >= 1 && codeLen <= MaxSearchCodeLen && states >= 1 && states <= (1 << codeLen);
 }
 
+// "state 3", "states 15 (st14), 16 (st15)": the states without a code; empty when none.
+std::string UncodedStates(const Assignment& codes, const std::vector<std::string>& names) {
+    std::string list;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (!codes[i])
+            list += (count++ == 0 ? "" : ", ") + StateLabel(i, names);
+    return count == 0 ? "" : (count == 1 ? "state " : "states ") + list;
+}
+
 } // namespace
+
+std::string StateLabel(std::size_t index, const std::vector<std::string>& names) {
+    std::string label = std::to_string(index + 1);
+    if (index < names.size())
+        label += " (" + names[index] + ')';
+    return label;
+}
 
 Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err) {
     Outcome o;
@@ -97,13 +113,8 @@ Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream&
     }
     o.ran = true;
     o.status = presenter.uncoded ? Status::Uncoded : Status::Coded;
-    if (presenter.uncoded) {
-        const std::string notice = text::UncodedNotice.toStdString();
-        std::istringstream lines(notice);
-        for (std::string line; std::getline(lines, line);)
-            err << file << ": " << line << '\n';
-        o.message = notice;
-    }
+    if (presenter.uncoded)
+        o.message = text::UncodedNotice.toStdString();
     return o;
 }
 
@@ -146,6 +157,13 @@ std::optional<CodedFile> CodeFile(const std::string& file, CodeSet set, const Co
         err << file << ": best codes found within the search's limits, cost " << chosen->best->cost
             << ", not proven optimal (lower bound " << chosen->best->lowerBound << ")\n";
     Assignment codes = chosen->of(set);
+    // The greedy run's gaps in one line: the encoding-error window's notice is encode's.
+    const std::string uncoded = UncodedStates(codes, run.names);
+    if (set == CodeSet::Greedy && chosen->greedyFilled)
+        err << file << ": filled what the greedy run left uncoded: "
+            << UncodedStates(ParseCodes(run.codes), run.names) << '\n';
+    else if (!uncoded.empty())
+        err << file << ": no code for " << uncoded << "; --fill gives each uncoded state one\n";
     return CodedFile{std::move(run), std::move(*chosen), std::move(codes)};
 }
 

@@ -57,8 +57,11 @@ struct Outcome {
     std::optional<ChosenCodes> comparison; // encode --compare
 };
 
-// FILE coded exactly as the windowed program codes it right after start, with its messages
-// on err under the file's name.
+// "3 (idle)" for the third state of a machine, "3" for a table's.
+std::string StateLabel(std::size_t index, const std::vector<std::string>& names);
+
+// FILE coded exactly as the windowed program codes it right after start. What stops the run
+// is reported on err under the file's name; an uncoded state's notice is left in message.
 Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err);
 
 // The codes of a completed run. Nothing for a machine beyond the search's code lengths, which
@@ -72,7 +75,8 @@ struct CodedFile {
     Assignment codes;
 };
 
-// Nothing (reported on err) when the run or the search cannot give the codes.
+// Nothing (reported on err) when the run or the search cannot give the codes. Says on err
+// which states --fill gave the greedy codes, and which state the codes leave without one.
 std::optional<CodedFile> CodeFile(const std::string& file, CodeSet set, const CodeChoice& choice,
                                   const Environment& env, std::ostream& err);
 

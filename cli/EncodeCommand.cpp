@@ -4,6 +4,7 @@
 #include "ToolFiles.h"
 
 #include <filesystem>
+#include <sstream>
 
 namespace tcoder::cli {
 
@@ -18,6 +19,12 @@ int Encode(const EncodeOptions& opt, const Io& io) {
     int worst = ExitCoded;
     for (std::size_t k = 0; k < opt.files.size(); ++k) {
         Outcome o = EncodeOne(opt.files[k], io.env, io.err);
+        // The encoding-error window's notice, line by line as the window shows it.
+        if (o.status == Status::Uncoded && o.message) {
+            std::istringstream lines(*o.message);
+            for (std::string line; std::getline(lines, line);)
+                io.err << o.file << ": " << line << '\n';
+        }
         if (o.ran && opt.compare)
             o.comparison = ChooseCodes(o, opt.choice);
         if (o.ran && !opt.targets.empty()) {

@@ -1,27 +1,11 @@
 // export: FILE's states with their codes, as a list or as a machine for other tools.
 #include "Commands.h"
 #include "NativeFile.h"
-#include "Printing.h"
 #include "ToolFiles.h"
 
 #include <algorithm>
 
 namespace tcoder::cli {
-
-namespace {
-
-// Reports the first state without a code; false when every state has one.
-bool ReportUncoded(const Outcome& o, const Assignment& codes, std::ostream& err) {
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        if (!codes[i]) {
-            err << o.file << ": state " << StateLabel(i, o.names)
-                << " has no code; --fill gives each uncoded state one\n";
-            return true;
-        }
-    return false;
-}
-
-} // namespace
 
 int Export(const ExportOptions& opt, const Io& io) {
     if (OverwritesAnInput({opt.file}, {opt.target}, io.err))
@@ -30,7 +14,9 @@ int Export(const ExportOptions& opt, const Io& io) {
     if (!f)
         return ExitFileOrRunFailure;
     const Outcome& o = f->run;
-    if (opt.format != Format::Codes && ReportUncoded(o, f->codes, io.err))
+    const bool complete = CompleteCodes(f->codes).has_value();
+    // A machine for other tools needs every state coded; the list shows the gaps.
+    if (opt.format != Format::Codes && !complete)
         return ExitUncoded;
     const std::vector<std::string> codes = CodeTexts(f->codes, o.codeLen);
     std::string bytes;
@@ -54,7 +40,7 @@ int Export(const ExportOptions& opt, const Io& io) {
     }
     if (!WriteOutput(opt.target, bytes, io.err))
         return ExitFileOrRunFailure;
-    return CompleteCodes(f->codes) ? ExitCoded : ExitUncoded;
+    return complete ? ExitCoded : ExitUncoded;
 }
 
 } // namespace tcoder::cli

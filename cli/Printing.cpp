@@ -92,13 +92,6 @@ void PrintComparison(const ChosenCodes& c, const Outcome& o, std::ostream& out) 
 
 } // namespace
 
-std::string StateLabel(std::size_t index, const std::vector<std::string>& names) {
-    std::string label = std::to_string(index + 1);
-    if (index < names.size())
-        label += " (" + names[index] + ')';
-    return label;
-}
-
 void PrintText(const Outcome& o, bool withName, std::ostream& out) {
     if (withName)
         out << "==> " << o.file << " <==\n";

@@ -11,9 +11,6 @@
 
 namespace tcoder::cli {
 
-// "3 (idle)" for the third state of a machine, "3" for a table's.
-std::string StateLabel(std::size_t index, const std::vector<std::string>& names);
-
 // The result file's lines, with a machine's state names and the comparison; under the file's
 // name when withName.
 void PrintText(const Outcome& o, bool withName, std::ostream& out);
