@@ -7,6 +7,7 @@
 #include "CodeSearch.h"
 #include "Kiss2.h"
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -75,8 +76,9 @@ struct CodedFile {
     Assignment codes;
 };
 
-// Nothing (reported on err) when the run or the search cannot give the codes. Says on err
-// which states --fill gave the greedy codes, and which state the codes leave without one.
+// Nothing (reported on err) when the run or the search cannot give the codes. Says on err in
+// one line which states the greedy run left uncoded when --fill filled them, or which states
+// the codes of the set leave uncoded.
 std::optional<CodedFile> CodeFile(const std::string& file, CodeSet set, const CodeChoice& choice,
                                   const Environment& env, std::ostream& err);
 

@@ -4,7 +4,6 @@
 
 #include "Coding.h"
 
-#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
