@@ -25,11 +25,11 @@ public:
 };
 
 template <void (*Run)(Store&, ResultPresenter&, const std::string&)>
-void Encode(benchmark::State& state, const testing::TableCase& table) {
+void Encode(benchmark::State& state, const test::TableCase& table) {
     auto store = std::make_unique<Store>();
     NullPresenter presenter;
     for (auto _ : state) {
-        testing::Load(*store, table);
+        test::Load(*store, table);
         try {
             Run(*store, presenter, ",");
         } catch (const RunFailure&) {
@@ -40,7 +40,7 @@ void Encode(benchmark::State& state, const testing::TableCase& table) {
     }
 }
 
-void Register(const std::string& name, const testing::TableCase& table) {
+void Register(const std::string& name, const test::TableCase& table) {
     for (auto* b : {benchmark::RegisterBenchmark(("BM_RunEncoding/" + name).c_str(),
                                                  Encode<RunEncoding>, table),
                     benchmark::RegisterBenchmark(("BM_Oracle/" + name).c_str(),
@@ -51,8 +51,8 @@ void Register(const std::string& name, const testing::TableCase& table) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Register("duplicate_pairs", testing::DuplicatePairsTable());
-    Register("sparse_stale_codelen", testing::SparseStaleTable());
+    Register("duplicate_pairs", test::DuplicatePairsTable());
+    Register("sparse_stale_codelen", test::SparseStaleTable());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -3,106 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <map>
-#include <random>
 #include <stdexcept>
 #include <utility>
 
 namespace tcoder::cli {
-
-std::vector<WeightedEdge> MergeUndirected(const std::vector<TTransition>& rows) {
-    std::vector<WeightedEdge> edges;
-    std::map<std::pair<int32_t, int32_t>, std::size_t> where;
-    for (const TTransition& r : rows) {
-        if (r.FromState == r.ToState)
-            continue;
-        const int32_t a = std::max(r.FromState, r.ToState);
-        const int32_t b = std::min(r.FromState, r.ToState);
-        const auto [it, fresh] = where.try_emplace({a, b}, edges.size());
-        if (fresh)
-            edges.push_back({a, b, r.Weight});
-        else
-            edges[it->second].weight += r.Weight;
-    }
-    return edges;
-}
-
-int64_t SwitchingCost(const std::vector<WeightedEdge>& edges, const std::vector<uint32_t>& codes) {
-    int64_t sum = 0;
-    for (const WeightedEdge& e : edges) {
-        const uint32_t x = codes.at(static_cast<std::size_t>(e.a - 1));
-        const uint32_t y = codes.at(static_cast<std::size_t>(e.b - 1));
-        sum += e.weight * std::popcount(x ^ y);
-    }
-    return sum;
-}
-
-std::vector<uint32_t> BinaryCodes(int32_t states) {
-    std::vector<uint32_t> codes;
-    for (int32_t s = 0; s < states; ++s)
-        codes.push_back(static_cast<uint32_t>(s));
-    return codes;
-}
-
-std::vector<uint32_t> FillUncoded(const std::vector<std::optional<uint32_t>>& codes, int codeLen,
-                                  const std::vector<WeightedEdge>& edges) {
-    const uint32_t count = 1u << codeLen;
-    if (codes.size() > count)
-        throw std::invalid_argument("more states than codes");
-    std::vector<std::optional<uint32_t>> given = codes;
-    std::vector<bool> taken(count, false);
-    for (const auto& c : given)
-        if (c)
-            taken.at(*c) = true;
-    for (std::size_t s = 0; s < given.size(); ++s) {
-        if (given[s])
-            continue;
-        const auto state = static_cast<int32_t>(s + 1);
-        std::optional<uint32_t> pick;
-        int64_t least = 0;
-        for (uint32_t c = 0; c < count; ++c) {
-            if (taken[c])
-                continue;
-            int64_t cost = 0;
-            for (const WeightedEdge& e : edges) {
-                const int32_t other = e.a == state ? e.b : e.b == state ? e.a : 0;
-                if (other > 0 && given.at(static_cast<std::size_t>(other - 1)))
-                    cost +=
-                        e.weight * std::popcount(c ^ *given[static_cast<std::size_t>(other - 1)]);
-            }
-            if (!pick || cost < least) {
-                pick = c;
-                least = cost;
-            }
-        }
-        given[s] = *pick;
-        taken[*pick] = true;
-    }
-    std::vector<uint32_t> out;
-    for (const auto& c : given)
-        out.push_back(*c);
-    return out;
-}
-
-std::optional<uint32_t> ParseCode(const std::string& text) {
-    if (text.empty() || text.size() > 31)
-        return std::nullopt;
-    uint32_t v = 0;
-    for (char c : text) {
-        if (c != '0' && c != '1')
-            return std::nullopt;
-        v = (v << 1) | static_cast<uint32_t>(c - '0');
-    }
-    return v;
-}
-
-std::string CodeText(uint32_t code, int codeLen) {
-    std::string s(static_cast<std::size_t>(codeLen), '0');
-    for (int i = 0; i < codeLen; ++i)
-        if ((code >> i) & 1u)
-            s[static_cast<std::size_t>(codeLen - 1 - i)] = '1';
-    return s;
-}
 
 namespace {
 
@@ -121,6 +25,41 @@ constexpr std::array<int, MaxCodes> BitCount = [] {
 int Distance(uint32_t a, uint32_t b) {
     return BitCount[a ^ b];
 }
+
+// The local search's random numbers, and every draw from them, written out here: the
+// standard library's shuffle and distributions differ from one library to the next, and a
+// node limit must give the same codes everywhere.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+
+    // SplitMix64.
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
+
+    // Uniform in 0..bound-1: the values below 2^64 mod bound are drawn again, so that every
+    // remainder is equally likely.
+    uint64_t Below(uint64_t bound) {
+        const uint64_t skip = (0 - bound) % bound;
+        uint64_t x = Next();
+        while (x < skip)
+            x = Next();
+        return x % bound;
+    }
+
+    // Fisher-Yates.
+    template <class T> void Shuffle(std::vector<T>& v) {
+        for (std::size_t i = v.size(); i > 1; --i)
+            std::swap(v[i - 1], v[Below(i)]);
+    }
+
+private:
+    uint64_t state_;
+};
 
 // A Russian-doll search. The states that have edges are put in one fixed order, and the
 // machines made of the last k of them are solved first, k = 1, 2, ... up to the whole
@@ -352,13 +291,13 @@ private:
         constexpr int Restarts = 64;
         constexpr int Kicks = 1000;
         constexpr int MovesPerKick = 2;
-        std::mt19937 rng(20261222u);
+        Random random(20261222u);
         std::vector<uint32_t> all(static_cast<std::size_t>(codes_));
         for (int c = 0; c < codes_; ++c)
             all[static_cast<std::size_t>(c)] = static_cast<uint32_t>(c);
         std::vector<uint32_t> codes(static_cast<std::size_t>(n_), 0);
         for (int round = 0; round < Restarts && !OutOfTime(); ++round) {
-            std::shuffle(all.begin(), all.end(), rng);
+            random.Shuffle(all);
             for (std::size_t k = 0; k < order_.size(); ++k)
                 codes[static_cast<std::size_t>(order_[k])] = all[k];
             Offer(codes);
@@ -367,14 +306,12 @@ private:
             return;
         std::vector<uint32_t> current = best_;
         int64_t currentCost = bestCost_;
-        std::uniform_int_distribution<std::size_t> anyMember(0, order_.size() - 1);
-        std::uniform_int_distribution<uint32_t> anyCode(0, static_cast<uint32_t>(codes_ - 1));
         for (int round = 0; round < Kicks && !(round % 64 == 0 && OutOfTime()); ++round) {
             codes = current;
             for (int k = 0; k < MovesPerKick; ++k) {
                 // The member takes the code; whoever had it takes the member's.
-                const auto u = static_cast<std::size_t>(order_[anyMember(rng)]);
-                const uint32_t c = anyCode(rng);
+                const auto u = static_cast<std::size_t>(order_[random.Below(order_.size())]);
+                const auto c = static_cast<uint32_t>(random.Below(static_cast<uint64_t>(codes_)));
                 for (int v : order_)
                     if (codes[static_cast<std::size_t>(v)] == c)
                         codes[static_cast<std::size_t>(v)] = codes[u];

@@ -25,9 +25,8 @@ const lt_symlist_t* Plugins() {
     static const std::array<lt_symlist_t, 3> plugins = [] {
         std::array<lt_symlist_t, 3> list{};
         const std::pair<const char*, const char*> wanted[] = {
-            {TCODER_GRAPHVIZ_PLUGIN_DIR "/libgvplugin_core.so.6", "gvplugin_core_LTX_library"},
-            {TCODER_GRAPHVIZ_PLUGIN_DIR "/libgvplugin_dot_layout.so.6",
-             "gvplugin_dot_layout_LTX_library"},
+            {TCODER_GRAPHVIZ_CORE_PLUGIN, "gvplugin_core_LTX_library"},
+            {TCODER_GRAPHVIZ_DOT_PLUGIN, "gvplugin_dot_layout_LTX_library"},
         };
         for (std::size_t i = 0; i < 2; ++i) {
             // Kept loaded for the life of the process, as Graphviz itself keeps its plugins.

@@ -2,7 +2,7 @@
 // and the bits that toggle on it, laid out and drawn as SVG by Graphviz.
 #pragma once
 
-#include "CodeSearch.h"
+#include "CodedMachine.h"
 
 #include <stdexcept>
 #include <string>

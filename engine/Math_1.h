@@ -19,6 +19,9 @@ public:
 // CodeLen underscores: the code of a state not coded yet.
 std::string BlankCode(int32_t codeLen);
 
+// CodeLen from StateCount: the fewest bits, at least 1, that give 1..32 states a code each.
+// Above 32 states CodeLen stays as it was, which callers rely on: a table file of more states
+// keeps the code length shown before, and a fresh store's 0 makes the run refuse the table.
 void CalcCodeLen(Store& s);
 void ResetWork(Store& s);
 

@@ -63,14 +63,19 @@ private:
 using RowTable = Slots<TTransition, MaxRows>;
 
 struct Store {
-    // Shared tables.
+    // The current transition table, rows 1..RowCount over the states 1..StateCount. A run
+    // reorders it in place and at its end clears it and the three counts.
     RowTable Table;
     int32_t RowCount = 0;
     int32_t StateCount = 0;
+    // Bits per code, set by CalcCodeLen (which leaves it as it was above 32 states) or by the
+    // table editor.
     int32_t CodeLen = 0;
+    // The table editor's working copy of Table, and during a run the table as it was before
+    // the run reordered Table (which the encoding-error window saves).
     RowTable WorkTable;
-    int32_t EdCount = 0;
-    int32_t CurRow = 0;
+    int32_t EdCount = 0; // the rows of WorkTable in use
+    int32_t CurRow = 0;  // the editor's current row of WorkTable, 1-based; 0 while it is empty
 
     // Engine's working store.
     Slots<TEdge, MaxRows> EdgeList;
@@ -83,8 +88,10 @@ struct Store {
     Slots<std::string, MaxRows> StateCodes;
     Slots<std::string, MaxCandidates> Candidates;
     int32_t CandidateCount = 0;
+    // The EdgeOrder slot the coding has reached: the edges before it have both ends coded, but
+    // for an end that found no free code.
     int32_t EdgePos = 0;
-    int32_t CurState = 0;
+    int32_t CurState = 0; // the state being given a code
     int64_t TotalCost = 0;
     int64_t WeightSum = 0;
     double Quality = 0.0;

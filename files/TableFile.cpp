@@ -13,7 +13,7 @@ namespace tcoder {
 
 namespace {
 
-void appendInt32(QByteArray& out, int32_t v) {
+void AppendInt32(QByteArray& out, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     out.append(static_cast<char>(u & 0xFFu));
     out.append(static_cast<char>((u >> 8) & 0xFFu));
@@ -21,7 +21,7 @@ void appendInt32(QByteArray& out, int32_t v) {
     out.append(static_cast<char>((u >> 24) & 0xFFu));
 }
 
-bool readInt32(QIODevice& in, int32_t& v) {
+bool ReadInt32(QIODevice& in, int32_t& v) {
     unsigned char b[4];
     if (in.read(reinterpret_cast<char*>(b), 4) != 4)
         return false;
@@ -33,36 +33,36 @@ bool readInt32(QIODevice& in, int32_t& v) {
 
 // Each field is stored as soon as it is complete: after a cut, whatever came before it
 // stays in the table.
-bool readRows(QIODevice& in, Store& store) {
+bool ReadRows(QIODevice& in, Store& store) {
     int32_t v = 0;
     for (int32_t i = 1; i <= store.RowCount; ++i) {
         TTransition& row = store.Table[i];
-        if (!readInt32(in, v))
+        if (!ReadInt32(in, v))
             return false;
         row.FromState = v;
-        if (!readInt32(in, v))
+        if (!ReadInt32(in, v))
             return false;
         row.ToState = v;
-        if (!readInt32(in, v))
+        if (!ReadInt32(in, v))
             return false;
         row.Weight = v;
     }
     return true;
 }
 
-bool readAll(QIODevice& in, Store& store) {
+bool ReadAll(QIODevice& in, Store& store) {
     int32_t rowCount = 0;
     int32_t stateCount = 0;
-    if (!readInt32(in, rowCount))
+    if (!ReadInt32(in, rowCount))
         return false;
     store.RowCount = rowCount;
-    if (!readInt32(in, stateCount))
+    if (!ReadInt32(in, stateCount))
         return false;
     store.StateCount = stateCount;
     CalcCodeLen(store);
     if (store.RowCount < 0 || store.RowCount > MaxRows)
         return false;
-    return readRows(in, store);
+    return ReadRows(in, store);
 }
 
 } // namespace
@@ -82,19 +82,19 @@ bool WriteTableFile(const FsPath& path, int32_t rowCount, int32_t stateCount, co
 
     QByteArray bytes;
     bytes.reserve(8 + 12 * rowCount);
-    appendInt32(bytes, rowCount);
-    appendInt32(bytes, stateCount);
+    AppendInt32(bytes, rowCount);
+    AppendInt32(bytes, stateCount);
     for (int32_t i = 1; i <= rowCount; ++i) {
-        appendInt32(bytes, rows[i].FromState);
-        appendInt32(bytes, rows[i].ToState);
-        appendInt32(bytes, rows[i].Weight);
+        AppendInt32(bytes, rows[i].FromState);
+        AppendInt32(bytes, rows[i].ToState);
+        AppendInt32(bytes, rows[i].Weight);
     }
 
     return WriteWholeFile(path, bytes, sink, streams);
 }
 
 void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
-    if (!readAll(in, store)) {
+    if (!ReadAll(in, store)) {
         sink.error(text::ReadFailed, help::FileMessages);
         store.RowCount = 0;
         store.StateCount = 0;

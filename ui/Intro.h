@@ -21,7 +21,9 @@ public:
     void setMainWindow(QDialog* mainWindow) { mainWindow_ = mainWindow; }
 
 public slots:
+    // "√OK" (a label): hides the start window and shows the main window until it closes.
     void Button1Click();
+    // "Отмена" (a label): ends the program.
     void LbCancelClick();
 
 protected:

@@ -31,16 +31,27 @@ public:
     int32_t SavedCodeLen = 0;
 
 public slots:
+    // Each time the window opens: the focus on "Исходные данные", the commands enabled.
     void FormActivate();
+    // Saving and "Вычислить" enabled only while there is a table.
     void mpChkEnbl();
+    // Shows the table as read from a file, its numbers two spaces apart.
     void mpShowRes();
+    // "Импорт /Експорт" opening: its saving enabled only while there is a table.
     void Importexport1Click();
+    // "Исходные данные", "Изменить данные" or a double-click on the list: the table editor.
     void Button1Click();
+    // "Вычислить": codes the states (result and error windows), then restores the table.
     void Button2Click();
+    // "Запись в файл ..." (Alt+S): saves the table as a .prs file.
     void Savetofile1Click();
+    // "Чтение из файла..." (Alt+L): loads a .prs table and shows it.
     void Loadfromfile1Click();
+    // "Выход" (Alt+D): asks, then ends the program.
     void Exit1Click();
+    // "Создатели": the authors window.
     void MICreatClick();
+    // "Содержание": the contents of the help.
     void MIContensClick();
 
 protected:

@@ -24,8 +24,11 @@ public:
     QStringList codeLines() const;
 
 public slots:
+    // "Закрыть": back to the main window.
     void Button1Click();
+    // "Сохранить": saves the codes and the quality as a Windows-1251 result file.
     void Button2Click();
+    // The help button: this window's help topic.
     void SBHelpClick();
 
 private:

@@ -18,6 +18,7 @@ public:
     ~TF_Creators() override;
 
 public slots:
+    // A click on the picture closes the window.
     void Image2Click();
 
 protected:

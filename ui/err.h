@@ -19,7 +19,9 @@ public:
     ~TError_form() override;
 
 public slots:
+    // "Сохранить": saves the table as entered (WorkTable) as a .prs file.
     void Button2Click();
+    // The help button: this window's help topic.
     void SBHelpClick();
 
 private:

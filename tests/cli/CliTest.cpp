@@ -1,5 +1,5 @@
 #include "CliTestSupport.h"
-#include "CodeSearch.h"
+#include "CodedMachine.h"
 #include "Messages.h"
 #include "NativeFile.h"
 #include "NonRegularFiles.h"
@@ -358,12 +358,16 @@ struct UsageCase {
 
 class Usage : public testing::TestWithParam<UsageCase> {};
 
-TEST_P(Usage, BadUsageExits64WithTheUsageText) {
+// The error and where to read more, as git and coreutils do: not the whole usage text.
+TEST_P(Usage, BadUsageExits64WithTheErrorAndAPointerToHelp) {
     const ToolRun r = RunTool(GetParam().args);
     EXPECT_EQ(r.status, ExitUsage);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+    const std::string hint = "\nTry 'tcoder-cli --help' for more information.\n";
+    ASSERT_TRUE(r.err.starts_with("tcoder-cli: ") && r.err.ends_with(hint)) << r.err;
+    const std::string error = r.err.substr(0, r.err.size() - hint.size());
+    EXPECT_EQ(error.find('\n'), std::string::npos) << r.err;
+    EXPECT_NE(error.find(GetParam().says), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -396,7 +400,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Usage, HelpAndVersion) {
     const ToolRun help = RunTool({"encode", "--help"});
     EXPECT_EQ(help.status, ExitCoded);
+    EXPECT_EQ(help.err, "");
+    // The whole usage, down to its last section.
     EXPECT_EQ(help.out.rfind("Usage:", 0), 0u);
+    EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos);
     const ToolRun version = RunTool({"--version"});
     EXPECT_EQ(version.status, ExitCoded);
     EXPECT_EQ(version.out.rfind("tcoder-cli ", 0), 0u);

@@ -1,29 +1,16 @@
 #include "CodeSearch.h"
+#include "Kiss2.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <set>
 
 namespace tcoder::cli {
 namespace {
-
-TEST(SwitchingCost, MergesBothDirectionsAndIgnoresSelfLoops) {
-    const auto edges = MergeUndirected({{1, 2, 3}, {2, 1, 4}, {3, 3, 9}, {3, 1, 1}, {1, 3, 2}});
-    EXPECT_EQ(edges, (std::vector<WeightedEdge>{{2, 1, 7}, {3, 1, 3}}));
-    // States 1, 2, 3 at 00, 11, 01: 7 x 2 + 3 x 1.
-    EXPECT_EQ(SwitchingCost(edges, {0b00, 0b11, 0b01}), 17);
-    EXPECT_EQ(SwitchingCost(edges, BinaryCodes(3)), 7 * 1 + 3 * 1);
-}
-
-TEST(SwitchingCost, CodeTextRoundTrip) {
-    EXPECT_EQ(ParseCode("0110"), 6u);
-    EXPECT_EQ(CodeText(6, 4), "0110");
-    EXPECT_EQ(ParseCode("0_1"), std::nullopt);
-    EXPECT_EQ(ParseCode(""), std::nullopt);
-}
 
 struct Instance {
     int32_t states;
@@ -127,6 +114,21 @@ TEST(ExactSearch, NodeLimitStopsTheSameWayEveryTime) {
     }
 }
 
+// The search's random numbers are its own, so these are the codes with any compiler and
+// standard library.
+TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
+    std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2");
+    const Kiss2Machine m = ParseKiss2(in);
+    SearchLimits limits;
+    limits.nodes = 100;
+    const SearchResult r = FindBestCodes(16, 4, MergeUndirected(m.rows), limits);
+    EXPECT_EQ(r.codes,
+              (std::vector<uint32_t>{9, 8, 10, 11, 13, 15, 3, 2, 6, 14, 4, 0, 12, 5, 7, 1}));
+    EXPECT_EQ(r.cost, 79);
+    EXPECT_EQ(r.lowerBound, 77);
+    EXPECT_EQ(r.nodes, 100u);
+}
+
 TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
     std::mt19937 rng(11);
     const Instance in = RandomInstance(rng, 32, 5, 0.5);
@@ -145,17 +147,6 @@ TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
 
 TEST(ExactSearch, RejectsMoreStatesThanCodes) {
     EXPECT_THROW(FindBestCodes(5, 2, {}, {}), std::invalid_argument);
-}
-
-TEST(FillUncoded, EachStateInTurnTakesTheCheapestFreeCode) {
-    // 1 at 000 and 2 at 011; 3 is tied to both, 4 only to 3.
-    const std::vector<WeightedEdge> edges{{3, 1, 2}, {3, 2, 1}, {4, 3, 5}};
-    // 3: 001 and 010 cost 2 + 1 alike, the smaller wins; 4 then goes next to 3, at 101.
-    EXPECT_EQ(FillUncoded({0b000, 0b011, std::nullopt, std::nullopt}, 3, edges),
-              (std::vector<uint32_t>{0b000, 0b011, 0b001, 0b101}));
-    // Nothing to go by: the smallest free code.
-    EXPECT_EQ(FillUncoded({std::nullopt, 0b00}, 1, {}), (std::vector<uint32_t>{1, 0}));
-    EXPECT_EQ(FillUncoded({0b10, 0b01}, 2, {{2, 1, 1}}), (std::vector<uint32_t>{0b10, 0b01}));
 }
 
 } // namespace

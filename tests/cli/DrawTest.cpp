@@ -1,6 +1,6 @@
 // The state graph as Graphviz draws it: read back from the SVG.
 #include "CliTestSupport.h"
-#include "CodeSearch.h"
+#include "CodedMachine.h"
 #include "Kiss2.h"
 
 #include <QXmlStreamReader>

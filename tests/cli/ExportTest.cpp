@@ -2,7 +2,7 @@
 // machines and random input vectors in the row's cube, the PLA and the BLIF model must
 // give the flip-flop inputs and the outputs the row asks for.
 #include "CliTestSupport.h"
-#include "CodeSearch.h"
+#include "CodedMachine.h"
 #include "Kiss2.h"
 
 #include <gtest/gtest.h>
@@ -296,12 +296,92 @@ TEST(ExportCodes, TablesAndUncodedStates) {
     const auto list = dir.path("codes.txt");
     EXPECT_EQ(RunTool({"export", gap, "--format", "codes", "-o", list}).status, ExitUncoded);
     EXPECT_EQ(FileBytes(list), "1 1 01\n2 2 00\n3 3 __\n4 4 10\n");
-    EXPECT_EQ(RunTool({"export", gap, "--format=codes", "--fill", "-o", list}).status, ExitCoded);
+    const ToolRun filled = RunTool({"export", gap, "--format=codes", "--fill", "-o", list});
+    EXPECT_EQ(filled.status, ExitCoded);
+    EXPECT_EQ(filled.err, gap + ": filled what the greedy run left uncoded: state 3\n");
     EXPECT_EQ(FileBytes(list), "1 1 01\n2 2 00\n3 3 11\n4 4 10\n");
     EXPECT_EQ(RunTool({"export", gap, "--format", "codes", "--codes", "binary", "-o", list}).status,
               ExitCoded);
     EXPECT_EQ(FileBytes(list), "1 1 00\n2 2 01\n3 3 10\n4 4 11\n");
 }
+
+// encode --compare, export and draw choose their codes in one place: with the same options
+// they get the same codes and costs, filled greedy codes and a stopped search included.
+TEST(CodeChoice, EveryCommandGetsTheSameCodes) {
+    const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
+    TempFolder dir;
+    const std::vector<std::string> limits{"--fill", "--nodes", "300"};
+    const auto with = [&limits](std::vector<std::string> args) {
+        args.insert(args.end(), limits.begin(), limits.end());
+        return RunTool(args);
+    };
+    const nlohmann::json c = with({"encode", "--json", "--compare", file}).json().at(0)["compare"];
+    ASSERT_EQ(c["greedy_filled"], true);
+    ASSERT_EQ(c["best_is_optimal"], false);
+
+    ASSERT_EQ(with({"export", file, "--format", "codes", "--codes", "best", "-o", dir.path("list")})
+                  .status,
+              ExitCoded);
+    std::vector<std::string> listed;
+    for (const auto& w : Lines(FileBytes(dir.path("list")).toStdString()))
+        listed.push_back(w.at(2));
+    EXPECT_EQ(listed, c["best_codes"].get<std::vector<std::string>>());
+
+    for (const auto& [set, cost] : {std::pair{"best", c["best"]}, std::pair{"greedy", c["greedy"]},
+                                    std::pair{"binary", c["binary"]}}) {
+        ASSERT_EQ(with({"draw", file, "--codes", set, "-o", dir.path("g.svg")}).status, ExitCoded);
+        EXPECT_TRUE(FileBytes(dir.path("g.svg"))
+                        .contains(QByteArray(set) + " codes, switching cost " +
+                                  QByteArray::number(cost.get<qint64>())))
+            << set;
+    }
+}
+
+struct GapCase {
+    const char* name;
+    std::vector<std::string> args; // FILE is replaced by the machine, OUT by the target
+    int exit;
+    std::string err; // the whole of standard error after "FILE: "
+    friend void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UncodedStates : public testing::TestWithParam<GapCase> {};
+
+// Export and draw say in one line what the greedy run left uncoded (bbsse: states 15 and 16)
+// and what became of it; the encoding-error window's notice is encode's alone.
+TEST_P(UncodedStates, ExportAndDrawSayItInOneLine) {
+    TempFolder dir;
+    const auto bbsse = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
+    std::vector<std::string> args;
+    for (const std::string& a : GetParam().args)
+        args.push_back(a == "FILE" ? bbsse : a == "OUT" ? dir.path("out") : a);
+    const ToolRun r = RunTool(args);
+    EXPECT_EQ(r.status, GetParam().exit);
+    EXPECT_EQ(r.err, GetParam().err.empty() ? "" : bbsse + ": " + GetParam().err);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.path("out"))));
+}
+
+const std::string Filled = "filled what the greedy run left uncoded: states 15 (st14), 16 (st15)\n";
+const std::string NoCode =
+    "no code for states 15 (st14), 16 (st15); --fill gives each uncoded state one\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UncodedStates,
+    testing::Values(GapCase{"export_filled",
+                            {"export", "FILE", "--fill", "--format", "blif", "-o", "OUT"},
+                            0,
+                            Filled},
+                    GapCase{"draw_filled", {"draw", "FILE", "--fill", "-o", "OUT"}, 0, Filled},
+                    GapCase{"export_list_with_gaps",
+                            {"export", "FILE", "--format", "codes", "-o", "OUT"},
+                            3,
+                            NoCode},
+                    GapCase{"draw_with_gaps", {"draw", "FILE", "-o", "OUT"}, 3, NoCode},
+                    GapCase{"binary_codes_have_none",
+                            {"export", "FILE", "--codes", "binary", "--format", "pla", "-o", "OUT"},
+                            0,
+                            ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;
@@ -334,13 +414,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"uncoded_pla",
                     {"FILE", "--format", "pla", "-o", "OUT"},
                     ExitUncoded,
-                    ": state 15 (st14) has no code; --fill gives"},
+                    ": no code for states 15 (st14), 16 (st15); --fill gives"},
         RefusalCase{"uncoded_kiss2",
                     {"FILE", "--format", "kiss2", "-o", "OUT"},
                     ExitUncoded,
-                    "has no code"},
+                    "no code for"},
         RefusalCase{
-            "uncoded_blif", {"FILE", "--format", "blif", "-o", "OUT"}, ExitUncoded, "has no code"},
+            "uncoded_blif", {"FILE", "--format", "blif", "-o", "OUT"}, ExitUncoded, "no code for"},
         RefusalCase{"table_as_pla",
                     {"TABLE", "--format", "pla", "-o", "OUT"},
                     ExitUsage,

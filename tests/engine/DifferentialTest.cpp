@@ -12,9 +12,9 @@
 namespace tcoder {
 namespace {
 
-using testing::Load;
-using testing::Rng;
-using testing::TableCase;
+using test::Load;
+using test::Rng;
+using test::TableCase;
 
 struct Outcome {
     bool failed = false;
@@ -162,18 +162,18 @@ void Differential(const char* kind, TableCase (*make)(Rng&), int tables, uint64_
 }
 
 TEST(Differential, EditorTablesAgreeWithTheLiteralReading) {
-    Differential("editor", testing::EditorTable, 2000, 1000000);
+    Differential("editor", test::EditorTable, 2000, 1000000);
 }
 
 TEST(Differential, FileTablesAgreeWithTheLiteralReading) {
-    Differential("file", testing::FileTable, 1000, 2000000);
+    Differential("file", test::FileTable, 1000, 2000000);
 }
 
 TEST(Differential, BenchmarkTablesAgreeWithTheLiteralReading) {
     Differential(
         "benchmark",
         [](Rng& rng) {
-            return rng.Chance(50) ? testing::DuplicatePairsTable() : testing::SparseStaleTable();
+            return rng.Chance(50) ? test::DuplicatePairsTable() : test::SparseStaleTable();
         },
         2, 0);
 }

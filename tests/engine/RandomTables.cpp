@@ -5,7 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 
-namespace tcoder::testing {
+namespace tcoder::test {
 
 uint64_t Rng::Next() {
     uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -227,4 +227,4 @@ void Load(Store& s, const TableCase& c) {
     s.CodeLen = c.codeLenBefore;
 }
 
-} // namespace tcoder::testing
+} // namespace tcoder::test

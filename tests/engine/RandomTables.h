@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tcoder::testing {
+namespace tcoder::test {
 
 struct TableCase {
     std::vector<TTransition> rows;
@@ -40,4 +40,4 @@ TableCase SparseStaleTable();
 
 void Load(Store& s, const TableCase& c);
 
-} // namespace tcoder::testing
+} // namespace tcoder::test

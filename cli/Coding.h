@@ -1,0 +1,85 @@
+// Coding one FILE: the windowed program's run on it, and the codes a command works with
+// (the greedy ones, filled or not, binary ones and the search's best), chosen in one place
+// for encode --compare, export and draw alike.
+#pragma once
+
+#include "Cli.h"
+#include "CodeSearch.h"
+#include "Kiss2.h"
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tcoder::cli {
+
+enum class CodeSet { Greedy, Binary, Best };
+
+const char* CodeSetName(CodeSet set);
+
+// What to work out besides the greedy and the binary codes.
+struct CodeChoice {
+    bool fill = false;                  // give the states the run left uncoded a code first
+    std::optional<SearchLimits> search; // none: no search
+};
+
+struct ChosenCodes {
+    std::vector<WeightedEdge> edges;
+    Assignment greedy;                 // the run's codes, with the filled ones
+    bool greedyFilled = false;         // the fill gave some state a code
+    std::optional<int64_t> greedyCost; // none while a state is uncoded
+    std::vector<uint32_t> binary;      // state n gets n - 1
+    int64_t binaryCost = 0;
+    std::optional<SearchResult> best; // none when no search ran
+
+    // The codes of that set; Best only when a search ran.
+    Assignment of(CodeSet set) const;
+};
+
+enum class Status { Coded, Uncoded, RunFailure, FileError };
+
+struct Outcome {
+    std::string file;
+    Status status = Status::FileError;
+    std::optional<std::string> message;
+    bool ran = false; // the run completed: the fields below hold its result
+    int32_t codeLen = 0;
+    std::vector<std::string> names;      // KISS2 state names; empty for a table file
+    std::optional<Kiss2Machine> machine; // a KISS2 input as read
+    std::vector<TTransition> rows;       // the table as read
+    int32_t states = 0;
+    std::vector<std::string> codes; // as the run wrote them, an uncoded state's blank
+    int64_t totalCost = 0;
+    int64_t weightSum = 0;
+    double quality = 0;
+    std::string qualityText;
+    std::optional<ChosenCodes> comparison; // encode --compare
+};
+
+// "3 (idle)" for the third state of a machine, "3" for a table's.
+std::string StateLabel(std::size_t index, const std::vector<std::string>& names);
+
+// FILE coded exactly as the windowed program codes it right after start. What stops the run
+// is reported on err under the file's name; an uncoded state's notice is left in message.
+Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err);
+
+// The codes of a completed run. Nothing for a machine beyond the search's code lengths, which
+// a completed run never is: it has 1 to 32 states and their code length.
+std::optional<ChosenCodes> ChooseCodes(const Outcome& run, const CodeChoice& choice);
+
+// What export and draw work on: FILE coded as encode codes it and the codes of the set.
+struct CodedFile {
+    Outcome run;
+    ChosenCodes chosen;
+    Assignment codes;
+};
+
+// Nothing (reported on err) when the run or the search cannot give the codes. Says on err in
+// one line which states the greedy run left uncoded when --fill filled them, or which states
+// the codes of the set leave uncoded.
+std::optional<CodedFile> CodeFile(const std::string& file, CodeSet set, const CodeChoice& choice,
+                                  const Environment& env, std::ostream& err);
+
+} // namespace tcoder::cli

@@ -1,0 +1,116 @@
+#include "ToolFiles.h"
+
+#include "Math_1.h"
+#include "Messages.h"
+#include "NativeFile.h"
+#include "ResultFile.h"
+#include "TableFile.h"
+#include "WholeFile.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tcoder::cli {
+
+bool IsKiss2Name(const std::string& file) {
+    std::string suffix = FsPath(file).extension().string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return suffix == ".kiss2" || suffix == ".kiss";
+}
+
+std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
+                                      std::ostream& err) {
+    // Only a regular file, so that opening never waits on a FIFO or a device.
+    const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
+    if (file != StandardInput && !handle.isOpen()) {
+        sink.say(text::OpenFailed.toStdString());
+        return std::nullopt;
+    }
+    DescriptorInput in(file == StandardInput ? STDIN_FILENO : handle.fd());
+    Kiss2Machine m;
+    try {
+        m = ParseKiss2(in);
+    } catch (const Kiss2Error& e) {
+        if (e.line() == 0)
+            sink.say(text::ReadFailed.toStdString());
+        else {
+            err << file << ':' << e.line() << ": " << e.what() << '\n';
+            sink.remember("line " + std::to_string(e.line()) + ": " + e.what());
+        }
+        return std::nullopt;
+    }
+    for (const Kiss2Note& n : m.notes)
+        err << file << ':' << n.line << ": note: " << n.text << '\n';
+    store.RowCount = static_cast<int32_t>(m.rows.size());
+    for (int32_t i = 1; i <= store.RowCount; ++i)
+        store.Table[i] = m.rows[static_cast<std::size_t>(i - 1)];
+    store.StateCount = static_cast<int32_t>(m.names.size());
+    CalcCodeLen(store);
+    return m;
+}
+
+bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
+    if (file != StandardInput)
+        return ReadTableFile(FsPath(file), store, sink) && !sink.first();
+    QFile in;
+    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        sink.say(text::OpenFailed.toStdString());
+        return false;
+    }
+    ReadTableData(in, store, sink);
+    return !sink.first();
+}
+
+namespace {
+
+// The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
+std::optional<std::pair<dev_t, ino_t>> RegularFileId(const std::string& file) {
+    struct stat st {};
+    const int r = file == StandardInput ? ::fstat(STDIN_FILENO, &st) : ::stat(file.c_str(), &st);
+    if (r != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+} // namespace
+
+bool OverwritesAnInput(const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& outputs, std::ostream& err) {
+    for (const std::string& output : outputs) {
+        const auto target = RegularFileId(output);
+        for (const std::string& input : inputs)
+            if (target && target == RegularFileId(input)) {
+                err << "tcoder-cli: " << output << " is the input " << input
+                    << "; nothing written\n";
+                return true;
+            }
+    }
+    return false;
+}
+
+bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err) {
+    PrefixedSink sink(err, path);
+    return WriteWholeFile(FsPath(path), QByteArray::fromStdString(bytes), sink,
+                          StreamTargets::WriteDirectly);
+}
+
+bool WriteResult(const std::string& path, const std::string& qualityText,
+                 const std::vector<std::string>& codes, PrefixedSink& sink) {
+    return WriteResultFile(FsPath(path), QString::fromStdString(qualityText), QStrings(codes), sink,
+                           StreamTargets::WriteDirectly);
+}
+
+QStringList QStrings(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const std::string& t : texts)
+        list.append(QString::fromStdString(t));
+    return list;
+}
+
+} // namespace tcoder::cli

@@ -1,0 +1,70 @@
+// The files the tool reads and writes. A file is named by the bytes the shell gave (FsPath
+// passes them on unchanged), so that a name in another encoding than UTF-8 reaches its own
+// file; messages about a file go to standard error under its name.
+#pragma once
+
+#include "Kiss2.h"
+#include "MessageSink.h"
+#include "Store.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tcoder::cli {
+
+// The FILE that names standard input.
+inline const std::string StandardInput = "-";
+
+// .kiss2 or .kiss, in any case.
+bool IsKiss2Name(const std::string& file);
+
+// Reports each message on stderr under the name of the file it is about.
+class PrefixedSink : public MessageSink {
+public:
+    PrefixedSink(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
+    void error(const QString& text, int) override { say(text.toStdString()); }
+    void say(const std::string& text) {
+        err_ << prefix_ << ": " << text << '\n';
+        remember(text);
+    }
+    // For a message already told in a form of its own.
+    void remember(const std::string& text) {
+        if (!first_)
+            first_ = text;
+    }
+    const std::optional<std::string>& first() const { return first_; }
+
+private:
+    std::ostream& err_;
+    std::string prefix_;
+    std::optional<std::string> first_;
+};
+
+// Reads a KISS2 file into the store as a freshly read table and returns the machine; nothing
+// (reported) when the file cannot be read or is no machine we can code.
+std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
+                                      std::ostream& err);
+
+// Reads a .prs table; false (reported) when it cannot be read.
+bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink);
+
+// Refuses, before anything is written, an output that is one of the inputs under any name.
+bool OverwritesAnInput(const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& outputs, std::ostream& err);
+
+// Writes the file atomically; a FIFO or a device (a pipe, a terminal, /dev/stdout) is written
+// into, as a redirect would. False (reported) when it cannot be written.
+bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err);
+
+// The result file as the result window saves it, written like any output; false (reported to
+// the sink) when it cannot be written.
+bool WriteResult(const std::string& path, const std::string& qualityText,
+                 const std::vector<std::string>& codes, PrefixedSink& sink);
+
+QStringList QStrings(const std::vector<std::string>& texts);
+
+} // namespace tcoder::cli

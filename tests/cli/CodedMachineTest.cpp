@@ -1,0 +1,41 @@
+// The helpers that describe a coded machine.
+#include "CodedMachine.h"
+
+#include <gtest/gtest.h>
+
+namespace tcoder::cli {
+namespace {
+
+TEST(SwitchingCost, MergesBothDirectionsAndIgnoresSelfLoops) {
+    const auto edges = MergeUndirected({{1, 2, 3}, {2, 1, 4}, {3, 3, 9}, {3, 1, 1}, {1, 3, 2}});
+    EXPECT_EQ(edges, (std::vector<WeightedEdge>{{2, 1, 7}, {3, 1, 3}}));
+    // States 1, 2, 3 at 00, 11, 01: 7 x 2 + 3 x 1.
+    EXPECT_EQ(SwitchingCost(edges, {0b00, 0b11, 0b01}), 17);
+    EXPECT_EQ(SwitchingCost(edges, BinaryCodes(3)), 7 * 1 + 3 * 1);
+}
+
+TEST(CodeText, RoundTrip) {
+    EXPECT_EQ(ParseCode("0110"), 6u);
+    EXPECT_EQ(CodeText(6, 4), "0110");
+    EXPECT_EQ(ParseCode("0_1"), std::nullopt);
+    EXPECT_EQ(ParseCode(""), std::nullopt);
+    // An uncoded state reads and writes as the engine's blank code.
+    EXPECT_EQ(ParseCodes({"01", "__"}), (Assignment{1u, std::nullopt}));
+    EXPECT_EQ(CodeTexts({1u, std::nullopt}, 2), (std::vector<std::string>{"01", "__"}));
+    EXPECT_EQ(CompleteCodes({1u, std::nullopt}), std::nullopt);
+    EXPECT_EQ(CompleteCodes({1u, 0u}), (std::vector<uint32_t>{1, 0}));
+}
+
+TEST(FillUncoded, EachStateInTurnTakesTheCheapestFreeCode) {
+    // 1 at 000 and 2 at 011; 3 is tied to both, 4 only to 3.
+    const std::vector<WeightedEdge> edges{{3, 1, 2}, {3, 2, 1}, {4, 3, 5}};
+    // 3: 001 and 010 cost 2 + 1 alike, the smaller wins; 4 then goes next to 3, at 101.
+    EXPECT_EQ(FillUncoded({0b000, 0b011, std::nullopt, std::nullopt}, 3, edges),
+              (std::vector<uint32_t>{0b000, 0b011, 0b001, 0b101}));
+    // Nothing to go by: the smallest free code.
+    EXPECT_EQ(FillUncoded({std::nullopt, 0b00}, 1, {}), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(FillUncoded({0b10, 0b01}, 2, {{2, 1, 1}}), (std::vector<uint32_t>{0b10, 0b01}));
+}
+
+} // namespace
+} // namespace tcoder::cli
