@@ -7,7 +7,13 @@ set(TCODER_APP_ID "org.example.tcoder" CACHE STRING
 set(TCODER_HOMEPAGE "https://tcoder.example.org" CACHE STRING
     "The project's home page; the metadata's screenshots lie below it")
 set(TCODER_DEB_VERSION "${PROJECT_VERSION}-1")
-option(TCODER_MANPAGES "Generate and install the manual pages (needs help2man)" OFF)
+# Manual pages are a Unix system's help; the Windows build goes without them.
+set(tcoder_manpages_default ON)
+if(WIN32)
+  set(tcoder_manpages_default OFF)
+endif()
+option(TCODER_MANPAGES "Generate and install the manual pages (needs help2man)"
+       ${tcoder_manpages_default})
 option(TCODER_DEB "Install the Debian package's copyright, changelog and lintian overrides" OFF)
 
 configure_file(${PROJECT_SOURCE_DIR}/data/tcoder.metainfo.xml.in
@@ -23,7 +29,11 @@ function(tcoder_gzip source output)
 endfunction()
 
 if(TCODER_MANPAGES)
-  find_program(TCODER_HELP2MAN help2man REQUIRED)
+  find_program(TCODER_HELP2MAN help2man)
+  if(NOT TCODER_HELP2MAN)
+    message(FATAL_ERROR "The manual pages need help2man: scripts/deps run installs it "
+                        "(or -DTCODER_MANPAGES=OFF leaves the pages out)")
+  endif()
   set(man ${CMAKE_BINARY_DIR}/man)
   configure_file(${PROJECT_SOURCE_DIR}/data/man/tcoder.1 ${man}/tcoder.1 @ONLY)
   set(pages ${man}/tcoder.1.gz)

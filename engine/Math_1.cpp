@@ -95,7 +95,7 @@ void ResetWork(Store& s) {
     s.StateCount = 0;
     s.StateCodes.fill("_");
     for (int32_t i = 1; i <= MaxRows; ++i) // the slots past MaxRows are left as they are
-        s.Candidates[i] = "_";
+        s.Candidates[i].assign(1, '_');
     s.Table.fill(TTransition{-1, -1, -1});
     s.EdgeList.fill(EmptyEdge);
     s.EdgeOrder.fill(EmptyEdge);
@@ -451,7 +451,8 @@ std::string FormatQuality(double quality, const std::string& decimalSeparator) {
     if (scaled == 0)
         return "0";
     const long double fraction = std::fmod(scaled, 10000);
-    std::string out = (q < 0 ? "-" : "") + WholeDigits((scaled - fraction) / 10000);
+    std::string out = q < 0 ? "-" : "";
+    out += WholeDigits((scaled - fraction) / 10000);
     if (fraction != 0) {
         std::string digits = WholeDigits(fraction + 10000).substr(1); // with leading zeros
         digits.erase(digits.find_last_not_of('0') + 1);

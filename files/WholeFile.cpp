@@ -83,8 +83,9 @@ std::optional<TempFile> CreateTempBeside(const FsPath& target) {
 bool KeepMetadata(int fd, const struct stat& earlier) {
     // Owner and group before the mode: changing them clears the set-ID bits. Whatever the
     // process may not set (another user's file) stays as the new file has it.
-    if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
-        (void)::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
+    if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
+    }
     return ::fchmod(fd, earlier.st_mode & 07777) == 0;
 }
 

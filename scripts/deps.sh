@@ -1,9 +1,10 @@
 # Sourced by the project's commands: the Debian packages each purpose needs, one list per
-# purpose, and the function that installs the missing ones.
+# purpose, and the function that installs the missing ones. From the command line:
+# scripts/deps PURPOSE...
 
-# Building and running the programs (tcoder, tcoder-cli).
+# Building and running the programs (tcoder, tcoder-cli) and their manual pages.
 tcoder_run_packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config help2man
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation fonts-dejavu-core fonts-roboto-unhinted
@@ -16,9 +17,15 @@ tcoder_test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
 )
 
-# Building and checking the Debian package (scripts/package), on top of the run list.
+# Debian's hardening flags (dpkg-buildflags), with which scripts/package builds the package
+# and scripts/test holds that build to no warnings.
+tcoder_hardening_packages=(
+  dpkg-dev
+)
+
+# Checking the Debian package (scripts/package), on top of the run and hardening lists.
 tcoder_package_packages=(
-  file dpkg-dev binutils help2man mmdebstrap
+  file binutils mmdebstrap
   lintian appstream desktop-file-utils man-db
 )
 
@@ -27,13 +34,18 @@ tcoder_screen_packages=(
   xvfb xauth xdotool x11-utils openbox imagemagick
 )
 
+# Putting the codes through logic synthesis (bench/synthesis), on top of the run list.
+tcoder_synthesis_packages=(
+  berkeley-abc gnuplot-nox
+)
+
 # The fuzzer (scripts/fuzz): libFuzzer comes with clang.
 tcoder_fuzz_packages=(
   clang libclang-rt-14-dev
 )
 
-# tcoder_install_deps PURPOSE...: installs what the named lists (run, test, package, screen,
-# fuzz) hold and this machine lacks, with sudo when not root.
+# tcoder_install_deps PURPOSE...: installs what the named lists (tcoder_PURPOSE_packages)
+# hold and this machine lacks, with sudo when not root.
 tcoder_install_deps() {
   local wanted=() missing=() purpose p
   for purpose in "$@"; do
