@@ -10,10 +10,10 @@ tcoder_run_packages=(
   nlohmann-json3-dev libgraphviz-dev
 )
 
-# The tests and benchmarks (scripts/test), on top of the run list; berkeley-abc reads the
-# exported BLIF and PLA files.
+# The tests and benchmarks (scripts/test), on top of the run list.
 tcoder_test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev berkeley-abc
+  libgtest-dev libgmock-dev libbenchmark-dev
+  berkeley-abc
 )
 
 # Building and checking the Debian package (scripts/package), on top of the run list.
