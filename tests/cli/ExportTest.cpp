@@ -285,6 +285,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.machine) + "_" + info.param.codeSet + "_" + info.param.ff;
     });
 
+TEST(ExportBlif, ConstantsHaveNoInputs) {
+    TempFolder dir;
+    // Toggles on every input, output 1 always 1, output 2 never.
+    const auto flip = dir.put("flip.kiss2", std::string(".i 1\n.o 2\n- a b 1-\n- b a 10\n"));
+    const auto out = dir.path("flip.blif");
+    for (const auto& [ff, logic] : {
+             std::pair{"t", ".latch n1 q1 0\n.names t1\n1\n.names t1 q1 n1\n10 1\n01 1\n"},
+             std::pair{"d", ".latch d1 q1 0\n.names x1 q1 d1\n-0 1\n"},
+         }) {
+        ASSERT_EQ(RunTool({"export", flip, "--codes", "binary", "--ff", ff, "--format", "blif",
+                           "-o", out})
+                      .status,
+                  ExitCoded);
+        EXPECT_EQ(FileBytes(out).toStdString(),
+                  std::string(".model flip\n.inputs x1\n.outputs y1 y2\n") + logic +
+                      ".names y1\n1\n.names y2\n.end\n");
+    }
+}
+
 // berkeley-abc's output, every line of it, with its colours left out.
 std::vector<std::string> Abc(const TempFolder& dir, const QStringList& args) {
     const QString abc = QStandardPaths::findExecutable("berkeley-abc");
