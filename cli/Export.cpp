@@ -50,10 +50,11 @@ char ExciteName(FlipFlop ff) {
 
 // Whether the cubes cover every point: split on a variable both phases use, after dropping
 // the cubes that a variable used in one phase only makes redundant. A cover that takes more
-// than `work` steps to settle counts as not covering, which only costs a constant its short
-// form.
+// than `work` cube visits to settle counts as not covering, which only costs a constant its
+// short form.
 bool CoversAll(std::vector<std::string> cubes, long& work) {
-    if (cubes.empty() || --work < 0)
+    work -= static_cast<long>(cubes.size());
+    if (cubes.empty() || work < 0)
         return false;
     const std::size_t n = cubes[0].size();
     std::vector<int> zeros(n), ones(n);
@@ -98,7 +99,7 @@ bool CoversAll(std::vector<std::string> cubes, long& work) {
 }
 
 bool CoversAll(const std::vector<std::string>& cubes) {
-    long work = 1L << 14;
+    long work = 1L << 22;
     return CoversAll(cubes, work);
 }
 
