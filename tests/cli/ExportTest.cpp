@@ -3,6 +3,7 @@
 // give the flip-flop inputs and the outputs the row asks for, and the BLIF must hold the
 // state where the machine gives no next state. Then berkeley-abc, a reader nobody here
 // wrote, reads every export and proves the codings of a machine equivalent.
+#include "Export.h"
 #include "CliTestSupport.h"
 #include "CodeSearch.h"
 #include "Kiss2.h"
@@ -347,34 +348,46 @@ std::string ExportNamed(const TempFolder& dir, const std::string& machine, const
 constexpr const char* CodeSets[] = {"greedy", "binary", "best"};
 
 TEST(ExportAbc, ReadsEveryPlaAndBlifOfEveryMachine) {
-    std::vector<std::string> machines;
+    std::vector<std::pair<std::string, Kiss2Machine>> machines;
     for (const auto& e : std::filesystem::directory_iterator(TCODER_LGSYNTH_DIR)) {
         if (e.path().extension() != ".kiss2")
             continue;
         std::ifstream in(e.path());
         try {
-            ParseKiss2(in);
-            machines.push_back(e.path().stem().string());
+            machines.emplace_back(e.path().stem().string(), ParseKiss2(in));
         } catch (const Kiss2Error&) { // more than 32 states
         }
     }
-    std::sort(machines.begin(), machines.end());
+    std::sort(machines.begin(), machines.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     ASSERT_EQ(machines.size(), 46u);
 
     TempFolder dir;
     // The network abc names (a BLIF's model, a PLA's file without extension) and the file.
     std::vector<std::pair<std::string, std::string>> files;
     std::string script;
-    for (const std::string& m : machines)
-        for (const char* codes : CodeSets)
-            for (const char* ff : {"t", "d"})
-                for (const char* format : {"blif", "pla"}) {
-                    const std::string file = ExportNamed(dir, m, codes, ff, format);
-                    files.emplace_back(
-                        std::string(format) == "blif" ? m : file.substr(0, file.size() - 4), file);
-                    script += std::string("read_") + format + ' ' + files.back().second +
-                              "\nprint_stats\n";
-                }
+    for (const auto& [name, machine] : machines) {
+        for (const char* codeSet : CodeSets) {
+            // The tool's codes, searched once for the four files that use them.
+            const std::string list = dir.path(name + "-" + codeSet + ".txt");
+            const ToolRun r = RunTool({"export", Lgsynth(name), "--fill", "--codes", codeSet,
+                                       "--nodes", "5000", "--format", "codes", "-o", list});
+            ASSERT_EQ(r.status, ExitCoded) << list << ": " << r.err;
+            std::vector<std::string> codes;
+            for (const auto& w : Lines(FileBytes(list).toStdString()))
+                codes.push_back(w.at(2));
+            for (const FlipFlop ff : {FlipFlop::T, FlipFlop::D}) {
+                const std::string stem = name + "-" + codeSet + (ff == FlipFlop::T ? "-t" : "-d");
+                const std::string blif =
+                    dir.put(stem + ".blif", MachineBlif(machine, codes, ff, name));
+                const std::string pla = dir.put(stem + ".pla", ExcitationPla(machine, codes, ff));
+                files.emplace_back(name, blif);
+                files.emplace_back(dir.path(stem), pla);
+                script +=
+                    "read_blif " + blif + "\nprint_stats\nread_pla " + pla + "\nprint_stats\n";
+            }
+        }
+    }
     const auto lines = Abc(dir, {"-f", QString::fromStdString(dir.put("read.abc", script))});
     // One line of statistics per file, and nothing else; abc stops at a file it refuses.
     std::size_t read = 0;
