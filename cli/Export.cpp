@@ -194,36 +194,29 @@ std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& c
         out << ".inputs" << Names('x', inputs) << '\n';
     if (outputs > 0)
         out << ".outputs" << Names('y', outputs) << '\n';
-    for (std::size_t k = 1; k <= bits; ++k) {
-        const std::string q = 'q' + std::to_string(k);
-        const std::string in = (ff == FlipFlop::T ? 'n' : 'd') + std::to_string(k);
-        out << ".latch " << in << ' ' << q << ' ' << codes.at(0)[k - 1] << '\n';
-    }
-    // Where no row gives the next state, the state holds: t = 0 does that, d must copy q.
-    // So every coding of the machine behaves alike with either flip-flop.
+    // Where no row gives the next state, the state holds: t = 0 does that, d must be replaced
+    // by q. So every coding of the machine behaves alike with either flip-flop.
     std::vector<std::string> known;
     for (const Product& p : products)
         if (p.known)
             known.push_back(p.input + p.present);
     const bool holds = ff == FlipFlop::D && !CoversAll(known);
+    // The latch input: t or d turned into the next code where needed, else d itself.
+    const char latchInput = ff == FlipFlop::T || holds ? 'n' : 'd';
+    for (std::size_t k = 1; k <= bits; ++k)
+        out << ".latch " << latchInput << k << " q" << k << ' ' << codes.at(0)[k - 1] << '\n';
     if (holds) {
         out << "# known: a row gives the next state; elsewhere the state holds\n";
         NamesTable(out, sources, "known", known);
     }
     for (std::size_t k = 1; k <= bits; ++k) {
         const std::string name = e + std::to_string(k);
-        std::vector<std::string> cubes = OnSet(products, &Product::excite, k - 1);
-        if (holds) {
-            for (std::string& c : cubes)
-                c += '-';
-            std::string hold(inputs + bits + 1, '-');
-            hold[inputs + k - 1] = '1';
-            hold.back() = '0';
-            cubes.push_back(hold);
-        }
-        NamesTable(out, holds ? sources + " known" : sources, name, cubes);
+        NamesTable(out, sources, name, OnSet(products, &Product::excite, k - 1));
+        const std::string gate = " q" + std::to_string(k) + " n" + std::to_string(k) + '\n';
         if (ff == FlipFlop::T)
-            out << ".names " << name << " q" << k << " n" << k << "\n10 1\n01 1\n";
+            out << ".names " << name << gate << "10 1\n01 1\n";
+        else if (holds)
+            out << ".names known " << name << gate << "-1- 1\n0-1 1\n";
     }
     for (std::size_t j = 1; j <= outputs; ++j)
         NamesTable(out, sources, 'y' + std::to_string(j), OnSet(products, &Product::output, j - 1));
