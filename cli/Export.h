@@ -28,8 +28,9 @@ std::string ExcitationPla(const Kiss2Machine& m, const std::vector<std::string>&
                           FlipFlop ff);
 
 // The machine as a BLIF model: one latch per code bit starting at state 1's code, the
-// excitation logic and the outputs as .names tables (what the machine leaves open is 0),
-// and for T flip-flops the toggle, latch input = q xor t.
+// excitation logic and the outputs as .names tables, and for T flip-flops the toggle, latch
+// input = q xor t. Where no row gives the next state the state holds, whatever the codes and
+// the flip-flops; an output no row sets is 0; a constant is a .names without inputs.
 std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& codes, FlipFlop ff,
                         const std::string& model);
 

@@ -15,6 +15,7 @@ tcoder_run_packages=(
 # version whose layout the formatting check holds the sources to.
 tcoder_test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
+  berkeley-abc
 )
 
 # Debian's hardening flags (dpkg-buildflags), with which scripts/package builds the package

@@ -1,12 +1,19 @@
 // Exported machines checked by simulation: for every KISS2 row of several LGSynth91
 // machines and random input vectors in the row's cube, the PLA and the BLIF model must
-// give the flip-flop inputs and the outputs the row asks for.
+// give the flip-flop inputs and the outputs the row asks for, and the BLIF must hold the
+// state where the machine gives no next state. Then berkeley-abc, a reader nobody here
+// wrote, reads every export and proves the codings of a machine equivalent.
+#include "Export.h"
 #include "CliTestSupport.h"
 #include "CodedMachine.h"
 #include "Kiss2.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -102,6 +109,9 @@ struct Blif {
                     open->rows.push_back(open->inputs.empty() ? "" : w[0]);
             }
         }
+        // A constant has no inputs: readers refuse inputs without a cover.
+        for (const auto& [name, table] : tables)
+            EXPECT_TRUE(table.inputs.empty() || !table.rows.empty()) << ".names for " << name;
     }
     // Signal values from the given inputs and latch outputs.
     std::map<std::string, int> Evaluate(std::map<std::string, int> known) const {
@@ -123,6 +133,25 @@ struct Blif {
         return known;
     }
 };
+
+// What the BLIF model does in state p on inputs x: the latches take the next state of a row
+// that gives one and hold where none does; an output is 1 where a row says 1.
+std::pair<std::string, std::string> Step(const Kiss2Machine& m,
+                                         const std::vector<std::string>& codes,
+                                         const std::string& x, int32_t p) {
+    std::string next = codes[static_cast<std::size_t>(p - 1)];
+    std::string out(static_cast<std::size_t>(m.outputs), '0');
+    for (const Kiss2Row& row : m.table) {
+        if ((row.present != 0 && row.present != p) || !Covers(row.input, x))
+            continue;
+        if (row.next != 0)
+            next = codes[static_cast<std::size_t>(row.next - 1)];
+        for (std::size_t j = 0; j < out.size(); ++j)
+            if (row.output[j] == '1')
+                out[j] = '1';
+    }
+    return {next, out};
+}
 
 struct Exported {
     std::string codes, kiss2, pla, blif;
@@ -181,7 +210,28 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
     for (std::size_t k = 0; k < bits; ++k)
         EXPECT_EQ(blif.latches[k].init, codes[0][k]) << "the latches start in state 1";
 
+    // The BLIF at one point of inputs and present state, against what the machine asks.
+    const auto checkBlif = [&](const std::string& x, int32_t p) {
+        const std::string& present = codes[static_cast<std::size_t>(p - 1)];
+        std::map<std::string, int> known;
+        for (std::size_t k = 0; k < x.size(); ++k)
+            known[blif.inputs.at(k)] = x[k] - '0';
+        for (std::size_t k = 0; k < bits; ++k)
+            known[blif.latches[k].output] = present[k] - '0';
+        const auto v = blif.Evaluate(known);
+        const auto [next, out] = Step(m, codes, x, p);
+        for (std::size_t k = 0; k < bits; ++k)
+            ASSERT_EQ(v.at(blif.latches[k].input), next[k] - '0') << "BLIF latch " << k;
+        for (std::size_t j = 0; j < out.size(); ++j)
+            ASSERT_EQ(v.at(blif.outputs.at(j)), out[j] - '0') << "BLIF output " << j;
+    };
     std::mt19937 rng(12);
+    const auto fill = [&rng](std::string cube) {
+        for (char& c : cube)
+            if (c == '-')
+                c = static_cast<char>('0' + rng() % 2);
+        return cube;
+    };
     int checked = 0;
     for (const Kiss2Row& row : m.table) {
         const int32_t first = row.present == 0 ? 1 : row.present;
@@ -197,10 +247,7 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
             }
             want += row.output;
             for (int round = 0; round < 3; ++round) {
-                std::string x = row.input;
-                for (char& c : x)
-                    if (c == '-')
-                        c = static_cast<char>('0' + rng() % 2);
+                const std::string x = fill(row.input);
                 SCOPED_TRACE(testing::Message()
                              << "line " << row.line << ", inputs " << x << ", present state " << p);
                 for (std::size_t j = 0; j < want.size(); ++j) {
@@ -208,34 +255,25 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
                         ASSERT_EQ(pla.Value(x + present, j), want[j]) << "PLA output " << j;
                     }
                 }
-
-                std::map<std::string, int> known;
-                for (std::size_t k = 0; k < x.size(); ++k)
-                    known[blif.inputs.at(k)] = x[k] - '0';
-                for (std::size_t k = 0; k < bits; ++k)
-                    known[blif.latches[k].output] = present[k] - '0';
-                const auto v = blif.Evaluate(known);
-                for (std::size_t k = 0; k < bits && row.next != 0; ++k) {
-                    // The latch takes the next state's code.
-                    ASSERT_EQ(v.at(blif.latches[k].input),
-                              codes[static_cast<std::size_t>(row.next - 1)][k] - '0')
-                        << "BLIF latch " << k;
-                }
-                for (std::size_t j = 0; j < row.output.size(); ++j) {
-                    if (row.output[j] != '-') {
-                        ASSERT_EQ(v.at(blif.outputs.at(j)), row.output[j] - '0')
-                            << "BLIF output " << j;
-                    }
-                }
+                ASSERT_NO_FATAL_FAILURE(checkBlif(x, p));
                 ++checked;
             }
+        }
+    }
+    // Inputs anywhere, those no row of the state lists among them.
+    for (int32_t p = 1; p <= static_cast<int32_t>(m.names.size()); ++p) {
+        for (int round = 0; round < 8; ++round) {
+            const std::string x = fill(std::string(static_cast<std::size_t>(m.inputs), '-'));
+            SCOPED_TRACE(testing::Message() << "inputs " << x << ", present state " << p);
+            ASSERT_NO_FATAL_FAILURE(checkBlif(x, p));
         }
     }
     EXPECT_GT(checked, 0);
 }
 
 // Rows of present state "*" (kirkman, mark1, opus), next state "*" (kirkman), uncoded
-// greedy states (bbsse), many inputs (s1), unspecified inputs (lion).
+// greedy states (bbsse), many inputs (s1), unlisted inputs (lion), outputs that are never 1
+// (mark1).
 INSTANTIATE_TEST_SUITE_P(
     Lgsynth91, Simulation,
     testing::Values(Subject{"lion", "greedy", "t"}, Subject{"lion", "binary", "d"},
@@ -247,6 +285,144 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(info.param.machine) + "_" + info.param.codeSet + "_" + info.param.ff;
     });
+
+TEST(ExportBlif, ConstantsHaveNoInputs) {
+    TempFolder dir;
+    // Toggles on every input, output 1 always 1, output 2 never.
+    const auto flip = dir.put("flip.kiss2", std::string(".i 1\n.o 2\n- a b 1-\n- b a 10\n"));
+    const auto out = dir.path("flip.blif");
+    for (const auto& [ff, logic] : {
+             std::pair{"t", ".latch n1 q1 0\n.names t1\n1\n.names t1 q1 n1\n10 1\n01 1\n"},
+             std::pair{"d", ".latch d1 q1 0\n.names x1 q1 d1\n-0 1\n"},
+         }) {
+        ASSERT_EQ(RunTool({"export", flip, "--codes", "binary", "--ff", ff, "--format", "blif",
+                           "-o", out})
+                      .status,
+                  ExitCoded);
+        EXPECT_EQ(FileBytes(out).toStdString(),
+                  std::string(".model flip\n.inputs x1\n.outputs y1 y2\n") + logic +
+                      ".names y1\n1\n.names y2\n.end\n");
+    }
+}
+
+// berkeley-abc's output, every line of it, with its colours left out.
+std::vector<std::string> Abc(const TempFolder& dir, const QStringList& args) {
+    const QString abc = QStandardPaths::findExecutable("berkeley-abc");
+    if (abc.isEmpty()) {
+        ADD_FAILURE() << "berkeley-abc not found: scripts/deps.sh lists it for the tests";
+        return {};
+    }
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(dir.path("")));
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(abc, QStringList{"-s"} + args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "berkeley-abc did not run: " << p.errorString().toStdString();
+        return {};
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(p.readAll().toStdString());
+    for (std::string line; std::getline(in, line);) {
+        for (std::size_t at; (at = line.find('\x1b')) != std::string::npos;)
+            line.erase(at, line.find('m', at) - at + 1);
+        if (!line.empty() && !line.starts_with("ABC command line"))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Lgsynth(const std::string& machine) {
+    return std::string(TCODER_LGSYNTH_DIR) + "/" + machine + ".kiss2";
+}
+
+// Exports machine with the codes and flip-flops named in the file's name, e.g. lion-best-d.blif.
+std::string ExportNamed(const TempFolder& dir, const std::string& machine, const char* codes,
+                        const char* ff, const char* format) {
+    const std::string out = dir.path(machine + "-" + codes + "-" + ff + "." + format);
+    const ToolRun r = RunTool({"export", Lgsynth(machine), "--fill", "--codes", codes, "--nodes",
+                               "5000", "--ff", ff, "--format", format, "-o", out});
+    EXPECT_EQ(r.status, ExitCoded) << out << ": " << r.err;
+    return out;
+}
+
+constexpr const char* CodeSets[] = {"greedy", "binary", "best"};
+
+TEST(ExportAbc, ReadsEveryPlaAndBlifOfEveryMachine) {
+    std::vector<std::pair<std::string, Kiss2Machine>> machines;
+    for (const auto& e : std::filesystem::directory_iterator(TCODER_LGSYNTH_DIR)) {
+        if (e.path().extension() != ".kiss2")
+            continue;
+        std::ifstream in(e.path());
+        try {
+            machines.emplace_back(e.path().stem().string(), ParseKiss2(in));
+        } catch (const Kiss2Error&) { // more than 32 states
+        }
+    }
+    std::sort(machines.begin(), machines.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_EQ(machines.size(), 46u);
+
+    TempFolder dir;
+    // The network abc names (a BLIF's model, a PLA's file without extension) and the file.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string script;
+    for (const auto& [name, machine] : machines) {
+        for (const char* codeSet : CodeSets) {
+            // The tool's codes, searched once for the four files that use them.
+            const std::string list = dir.path(name + "-" + codeSet + ".txt");
+            const ToolRun r = RunTool({"export", Lgsynth(name), "--fill", "--codes", codeSet,
+                                       "--nodes", "5000", "--format", "codes", "-o", list});
+            ASSERT_EQ(r.status, ExitCoded) << list << ": " << r.err;
+            std::vector<std::string> codes;
+            for (const auto& w : Lines(FileBytes(list).toStdString()))
+                codes.push_back(w.at(2));
+            for (const FlipFlop ff : {FlipFlop::T, FlipFlop::D}) {
+                const std::string stem = name + "-" + codeSet + (ff == FlipFlop::T ? "-t" : "-d");
+                const std::string blif =
+                    dir.put(stem + ".blif", MachineBlif(machine, codes, ff, name));
+                const std::string pla = dir.put(stem + ".pla", ExcitationPla(machine, codes, ff));
+                files.emplace_back(name, blif);
+                files.emplace_back(dir.path(stem), pla);
+                script +=
+                    "read_blif " + blif + "\nprint_stats\nread_pla " + pla + "\nprint_stats\n";
+            }
+        }
+    }
+    const auto lines = Abc(dir, {"-f", QString::fromStdString(dir.put("read.abc", script))});
+    // One line of statistics per file, and nothing else; abc stops at a file it refuses.
+    std::size_t read = 0;
+    for (const std::string& line : lines) {
+        const std::string& name = read < files.size() ? files[read].first : "";
+        if (read < files.size() && line.starts_with(name) &&
+            line.find_first_not_of(' ', name.size()) == line.find(": i/o =", name.size()))
+            ++read;
+        else
+            ADD_FAILURE() << (read < files.size() ? files[read].second : "") << ": " << line;
+    }
+    EXPECT_EQ(read, files.size());
+}
+
+// Machines whose next state is left open: a next state "*" (kirkman), inputs a state does
+// not list (beecount, lion, lion9, train4), and one whose best codes leave 0...0 unused (ex3).
+TEST(ExportAbc, EveryCodingWithEitherFlipFlopIsTheSameMachine) {
+    for (const char* machine : {"beecount", "ex3", "kirkman", "lion", "lion9", "train4"}) {
+        TempFolder dir;
+        std::vector<std::string> blifs;
+        for (const char* ff : {"t", "d"})
+            for (const char* codes : CodeSets)
+                blifs.push_back(ExportNamed(dir, machine, codes, ff, "blif"));
+        for (std::size_t i = 1; i < blifs.size(); ++i) {
+            const auto lines =
+                Abc(dir, {"-c", QString::fromStdString("dsec " + blifs[0] + ' ' + blifs[i])});
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [](const std::string& line) {
+                                        return line.starts_with("Networks are equivalent.");
+                                    }))
+                << blifs[0] << " and " << blifs[i] << ":\n"
+                << testing::PrintToString(lines);
+        }
+    }
+}
 
 TEST(ExportKiss2, CodeLinesRoundTrip) {
     for (const char* machine : {"kirkman", "bbsse", "dk14"}) {
