@@ -32,6 +32,8 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
       services_(services), ui(std::make_unique<Ui::TIn_form>()) {
     ui->setupUi(this);
     finishForm();
+    // On the rows, so that a key pressed right after opening acts on the table, not on OK.
+    setFirstFocus(ui->SGData);
     ui->bbHelp->setProperty("helpContext", tcoder::help::TableEditor);
     // The form compiler drops the CR of these two hints.
     ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));

@@ -11,6 +11,7 @@ TForm2::TForm2(Services& services, QWidget* parent)
       services_(services) {
     ui->setupUi(this);
     finishForm();
+    setPlace(Place::At, QPoint(259, 182));
     // The six text labels take the size of their texts.
     for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         l->adjustSize();

@@ -3,9 +3,7 @@
 #include "HelpContexts.h"
 #include "ui_UAbout.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 
 TF_Creators::TF_Creators(Services&, QWidget* parent)
     : Form(parent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
@@ -13,6 +11,7 @@ TF_Creators::TF_Creators(Services&, QWidget* parent)
       ui(std::make_unique<Ui::TF_Creators>()) {
     ui->setupUi(this);
     finishForm();
+    setPlace(Place::OnScreen);
     ui->Image2->installEventFilter(this);
 }
 
@@ -20,16 +19,6 @@ TF_Creators::~TF_Creators() = default;
 
 void TF_Creators::Image2Click() {
     close();
-}
-
-void TF_Creators::showEvent(QShowEvent* event) {
-    if (QScreen* screen =
-            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    Form::showEvent(event);
 }
 
 bool TF_Creators::eventFilter(QObject* watched, QEvent* event) {

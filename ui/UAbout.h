@@ -22,7 +22,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TF_Creators> ui;
