@@ -1,4 +1,5 @@
 // The real message boxes and file dialogs, answered by the modal answerer.
+#include "HelpViewer.h"
 #include "ModalAnswerer.h"
 #include "Recorders.h"
 
@@ -84,6 +85,8 @@ void TstDialogs::answersAndEscape() {
 void TstDialogs::helpKeepsBoxOpen() {
     RecordingHelpRequests help;
     QtMessageBoxes boxes(help);
+    HelpKeyFilter f1(help);
+    qApp->installEventFilter(&f1);
     bool openAfterHelp = false;
     bool openAfterF1 = false;
     ModalAnswerer answerer([&](QWidget* modal) {
