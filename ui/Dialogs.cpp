@@ -60,12 +60,16 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogOptions& o
                                      QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
     dialog.setObjectName(options.objectName);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
+                      QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(mode);
     // A name that does not exist is accepted in both directions; opening it then fails
     // with the file layer's own message.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(options.filter);
+    const qsizetype bar = options.filter.lastIndexOf(QLatin1Char('|'));
+    dialog.setNameFilter(bar < 0 ? options.filter
+                                 : QStringLiteral("%1 (%2)").arg(options.filter.left(bar),
+                                                                 options.filter.mid(bar + 1)));
     dialog.setDefaultSuffix(options.defaultSuffix);
     if (!options.initialDir.isEmpty())
         dialog.setDirectory(options.initialDir);

@@ -25,7 +25,7 @@ public:
 
 struct FileDialogOptions {
     QString objectName;    // e.g. "sdPerStat"
-    QString filter;        // Qt syntax: "Description (*.ext)"
+    QString filter;        // "description|pattern"; the dialog shows the description alone
     QString defaultSuffix; // without the dot
     QString initialDir;
 };

@@ -25,7 +25,7 @@ TError_form::~TError_form() = default;
 
 void TError_form::Button2Click() {
     const FileDialogOptions options{QStringLiteral("sdErrSv"),
-                                    QStringLiteral("Таблицы состояния переходов  (*.prs)"),
+                                    QStringLiteral("Таблицы состояния переходов |*.prs"),
                                     QStringLiteral("prs"), QDir::currentPath()};
     const auto path = services_.chooser.saveFile(this, options);
     if (!path)
