@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Look.h"
+#include "WindowFrame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,14 +42,6 @@ bool isModifierOnly(const QKeyEvent* key) {
     default:
         return false;
     }
-}
-
-// What the desktop adds around a window's client area.
-QMargins decoration(const QWidget* w) {
-    const QRect frame = w->frameGeometry();
-    const QRect client = w->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
 
 } // namespace
@@ -152,35 +145,20 @@ void Form::keyPressEvent(QKeyEvent* event) {
 
 void Form::moveToPlace() {
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QMargins around = placing::margins(this, owner);
     if (place_ == Place::At) {
-        move(placeAt_);
+        placing::place(this, placeAt_, around);
         return;
     }
     QScreen* screen = owner ? owner->screen() : this->screen();
     if (!screen)
         return;
-    // Until the desktop has decorated this window once, it is taken to decorate it as it
-    // decorates the owner (or any window of the program that is on the screen).
-    QMargins frame = decoration(this);
-    if (frame.isNull()) {
-        const QWidget* decorated = owner;
-        if (!decorated || !decorated->isVisible()) {
-            decorated = nullptr;
-            for (const QWidget* w : QApplication::topLevelWidgets())
-                if (w != this && w->isVisible() && !decoration(w).isNull()) {
-                    decorated = w;
-                    break;
-                }
-        }
-        if (decorated)
-            frame = decoration(decorated);
-    }
     const QRect area = place_ == Place::OnOwner && owner && owner->isVisible()
                            ? owner->frameGeometry()
                            : screen->availableGeometry();
-    QRect mine(QPoint(0, 0), size().grownBy(frame));
+    QRect mine(QPoint(0, 0), size().grownBy(around));
     mine.moveCenter(area.center());
-    move(mine.topLeft());
+    placing::place(this, mine.topLeft(), around);
 }
 
 void Form::showEvent(QShowEvent* event) {

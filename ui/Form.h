@@ -40,8 +40,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Moves the window's frame to its place (the frame as the desktop draws it, or as it
-    // draws the window's owner while this one has not been decorated yet).
     void moveToPlace();
     // Enter and Space while the focus is where the toolkit put it are swallowed.
     bool guardKey(QObject* watched, QEvent* event);

@@ -1,5 +1,7 @@
 #include "HelpViewer.h"
 
+#include "WindowFrame.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -62,10 +64,12 @@ QString plain(QString html) {
 // The help window belongs to no window of the program, so that closing one never takes it
 // along. The toolkit lets input through to it next to a modal window only while that window
 // is among its owners: whenever a modal window opens, closes or cuts it off, it joins the
-// chain of the topmost one.
+// chain of the topmost one. It is a dialog like every window of the program, so that the
+// desktop stacks it among them and a click brings it to the front.
 class HelpWindow : public QWidget {
 public:
-    HelpWindow() : QWidget(nullptr, Qt::Window) {}
+    HelpWindow()
+        : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {}
 
     void joinModalChain() {
         QWindow* own = windowHandle();
@@ -337,15 +341,11 @@ void HelpViewer::placeBeside(QWidget* caller) {
     if (!screen)
         return;
     const QRect callerFrame = caller->frameGeometry();
-    // The help window is not decorated yet; the caller shows what the decoration takes.
-    const QRect callerClient = caller->geometry();
-    const QMargins decoration(
-        callerClient.left() - callerFrame.left(), callerClient.top() - callerFrame.top(),
-        callerFrame.right() - callerClient.right(), callerFrame.bottom() - callerClient.bottom());
+    const QMargins decoration = placing::margins(window_, caller);
     const QSize wanted = QSize(540, 480).grownBy(decoration);
     const QRect frame = frameBeside(callerFrame, wanted, screen->availableGeometry());
     window_->resize(frame.size().shrunkBy(decoration));
-    window_->move(frame.topLeft());
+    placing::place(window_, frame.topLeft(), decoration);
 }
 
 void HelpViewer::open(QWidget* from, const QString& topic) {

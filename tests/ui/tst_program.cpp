@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -30,6 +31,8 @@ private slots:
     void mainWindowCommandsOpenPartners();
     void okThroughMainWindowToTheEnd();
     void f1InMainWindowOpensItsTopic();
+    void windowsOpenInTheirPlace_data();
+    void windowsOpenInTheirPlace();
     void helpAnswersUnderModalWindows_data();
     void helpAnswersUnderModalWindows();
 };
@@ -144,6 +147,44 @@ void TstProgram::f1InMainWindowOpensItsTopic() {
     QVERIFY(program.help().browser()->toPlainText().trimmed().startsWith(
         QStringLiteral("Основное окно")));
     program.Main_form().hide();
+}
+
+void TstProgram::windowsOpenInTheirPlace_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("onScreen"); // centred on the screen, else on the main window
+    QTest::newRow("editor") << "In_form" << false;
+    QTest::newRow("result window") << "Out_form" << false;
+    QTest::newRow("error window") << "Error_form" << false;
+    QTest::newRow("authors window") << "F_Creators" << true;
+}
+
+// Every showing at the same place, centred with its frame: on the main window, or on the
+// screen; shown again after the main window has moved, on the main window where it is now.
+void TstProgram::windowsOpenInTheirPlace() {
+    QFETCH(QString, window);
+    QFETCH(bool, onScreen);
+    Program program;
+    QWidget& main = program.Main_form();
+    auto* w = main.findChild<QDialog*>(window);
+    QVERIFY(w);
+    const QRect screen = main.screen()->availableGeometry();
+    for (const QPoint mainAt : {QPoint(30, 40), QPoint(30, 40), QPoint(300, 200)}) {
+        main.move(mainAt);
+        main.show();
+        QVERIFY(waitExposed(&main));
+        w->show();
+        QVERIFY(waitExposed(w));
+        const QPoint centre = w->frameGeometry().center();
+        const QPoint wanted = onScreen ? screen.center() : main.frameGeometry().center();
+        QVERIFY2((centre - wanted).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("centred at %1,%2, not %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(wanted.x())
+                                .arg(wanted.y())));
+        w->hide();
+        main.hide();
+    }
 }
 
 void TstProgram::helpAnswersUnderModalWindows_data() {
