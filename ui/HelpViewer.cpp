@@ -253,10 +253,12 @@ void HelpViewer::ensureWindow() {
         back->setObjectName(QStringLiteral("HelpBack"));
         back->setArrowType(Qt::LeftArrow);
         back->setToolTip(QStringLiteral("Назад (Alt+Влево)"));
+        back->setAccessibleName(QStringLiteral("Назад"));
         auto* forward = new QToolButton(w);
         forward->setObjectName(QStringLiteral("HelpForward"));
         forward->setArrowType(Qt::RightArrow);
         forward->setToolTip(QStringLiteral("Вперёд (Alt+Вправо)"));
+        forward->setAccessibleName(QStringLiteral("Вперёд"));
         auto* contents = new QPushButton(QStringLiteral("Содержание"), w);
         contents->setObjectName(QStringLiteral("HelpContents"));
         auto* close = new QPushButton(QStringLiteral("Закрыть"), w);
@@ -270,6 +272,7 @@ void HelpViewer::ensureWindow() {
         row->addWidget(close);
         auto* browser = new TopicText(w);
         browser->setObjectName(QStringLiteral("HelpText"));
+        browser->setAccessibleName(QStringLiteral("Текст справки"));
         browser->setOpenLinks(false);
         layout->addLayout(row);
         layout->addWidget(browser);

@@ -40,6 +40,8 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
     ui->Next->setToolTip(QStringLiteral("Перейти к следующей строке  \r\nтаблицы переходов"));
 
     ui->SGData->setColumnWidths({60, 78, 73, 39});
+    // A table view takes no name from the label above it.
+    ui->SGData->setAccessibleName(ui->Label7->text());
     for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3})
         e->setDecimalSeparator(services_.decimalSeparator);
     mpClrCells();

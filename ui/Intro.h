@@ -24,9 +24,6 @@ public slots:
     void Button1Click();
     void LbCancelClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void FormCreate();
 

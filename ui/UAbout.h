@@ -20,9 +20,6 @@ public:
 public slots:
     void Image2Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     std::unique_ptr<Ui::TF_Creators> ui;
 };

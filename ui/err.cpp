@@ -15,6 +15,8 @@ TError_form::TError_form(Services& services, QWidget* parent)
     finishForm();
     setFirstFocus(ui->BBOkey);
     ui->Memo1->setPlainText(tcoder::text::UncodedNotice);
+    // No label stands by the message: a screen reader names it after the window.
+    ui->Memo1->setAccessibleName(windowTitle());
 
     connect(ui->BBOkey, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BBSavErr, &QPushButton::clicked, this, &TError_form::Button2Click);
