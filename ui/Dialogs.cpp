@@ -3,7 +3,6 @@
 #include "HelpRequests.h"
 
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,29 +11,17 @@
 
 namespace {
 
-// A message box that serves F1 itself as its Help button does, without closing.
+// A message box whose Help button opens the help without closing the box.
 class HelpingMessageBox : public QMessageBox {
 public:
     HelpingMessageBox(QWidget* parent, HelpRequests& help, int context)
         : QMessageBox(parent), help_(help), context_(context) {}
 
-    void setHelpOffered(bool offered) { helpOffered_ = offered; }
     void requestHelp() { help_.showTopic(this, context_); }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (helpOffered_ && e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
-            requestHelp();
-            e->accept();
-            return;
-        }
-        QMessageBox::keyPressEvent(e);
-    }
 
 private:
     HelpRequests& help_;
     int context_;
-    bool helpOffered_ = false;
 };
 
 QString boxTitle(MsgIcon icon) {
@@ -73,12 +60,16 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogOptions& o
                                      QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
     dialog.setObjectName(options.objectName);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
+                      QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(mode);
     // A name that does not exist is accepted in both directions; opening it then fails
     // with the file layer's own message.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(options.filter);
+    const qsizetype bar = options.filter.lastIndexOf(QLatin1Char('|'));
+    dialog.setNameFilter(bar < 0 ? options.filter
+                                 : QStringLiteral("%1 (%2)").arg(options.filter.left(bar),
+                                                                 options.filter.mid(bar + 1)));
     dialog.setDefaultSuffix(options.defaultSuffix);
     if (!options.initialDir.isEmpty())
         dialog.setDirectory(options.initialDir);
@@ -118,8 +109,8 @@ MsgButton QtMessageBoxes::show(QWidget* parent, const QString& text, MsgIcon ico
         QObject::disconnect(helpButton, &QAbstractButton::clicked, nullptr, nullptr);
         QObject::connect(helpButton, &QAbstractButton::clicked, &box,
                          [&box] { box.requestHelp(); });
-        box.setHelpOffered(true);
-        // The application's F1 handling looks for this on the focus widget's ancestors.
+        // F1 then opens the same topic; in a box without Help it opens the topic of the
+        // window the box belongs to (the program's F1 filter looks for this property).
         box.setProperty("helpContext", helpContext);
     }
 

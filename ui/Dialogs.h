@@ -25,7 +25,7 @@ public:
 
 struct FileDialogOptions {
     QString objectName;    // e.g. "sdPerStat"
-    QString filter;        // Qt syntax: "Description (*.ext)"
+    QString filter;        // "description|pattern"; the dialog shows the description alone
     QString defaultSuffix; // without the dot
     QString initialDir;
 };
@@ -43,7 +43,7 @@ public:
 class HelpRequests;
 
 // Standard message boxes. Help is detached from the box's button box so that it opens the
-// help topic and leaves the box open; F1 in the box does the same.
+// help topic and leaves the box open.
 class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(HelpRequests& help) : help_(help) {}

@@ -1,9 +1,13 @@
 #include "Form.h"
 
 #include "Look.h"
+#include "WindowFrame.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 // The pictures are compiled into the static window library, where nothing would pull them
@@ -14,6 +18,32 @@ static void initPictures() {
 
 namespace {
 const bool picturesReady = (initPictures(), true);
+
+bool isEnter(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The keys that press whatever has the focus.
+bool pressesFocused(const QKeyEvent* key) {
+    return isEnter(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+}
+
+bool isModifierOnly(const QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Form::Form(QWidget* parent, Qt::WindowFlags titleButtons, int helpContext)
@@ -22,12 +52,78 @@ Form::Form(QWidget* parent, Qt::WindowFlags titleButtons, int helpContext)
     setProperty("helpPopup", bool(titleButtons & Qt::WindowContextHelpButtonHint));
 }
 
+void Form::setPlace(Place place, QPoint frameTopLeft) {
+    place_ = place;
+    placeAt_ = frameTopLeft;
+}
+
 void Form::finishForm() {
     look::applyFaces(this);
     // A dialog would otherwise make the focused push button, or the first one, its default,
     // and Enter would press a button the user never chose.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    if (guardKey(watched, event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool Form::guardKey(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusOut:
+        // Only the toolkit takes the focus away from a control that is disabled.
+        if (!widget->isEnabled())
+            movingOff_ = true;
+        break;
+    case QEvent::FocusIn:
+        if (movingOff_)
+            held_ = widget;
+        else if (widget != held_)
+            held_ = nullptr;
+        movingOff_ = false;
+        lastFocus_ = widget;
+        break;
+    case QEvent::EnabledChange:
+        // In a window that is not active the focus moves without focus events.
+        if (!widget->isEnabled() && (movingOff_ || lastFocus_ == widget)) {
+            held_ = focusWidget() ? focusWidget() : this;
+            lastFocus_ = held_;
+            movingOff_ = false;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        held_ = nullptr;
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!held_)
+            break;
+        QWidget* focus = focusWidget() ? focusWidget() : this;
+        if (focus != held_) {
+            held_ = nullptr;
+            break;
+        }
+        if (pressesFocused(key))
+            return true;
+        if (event->type() == QEvent::KeyPress && !isModifierOnly(key))
+            held_ = nullptr;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
@@ -35,9 +131,7 @@ void Form::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (enter) {
+    if (isEnter(event)) {
         if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
             if (button->isEnabled())
                 button->click();
@@ -49,10 +143,33 @@ void Form::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void Form::moveToPlace() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QMargins around = placing::margins(this, owner);
+    if (place_ == Place::At) {
+        placing::place(this, placeAt_, around);
+        return;
+    }
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect area = place_ == Place::OnOwner && owner && owner->isVisible()
+                           ? owner->frameGeometry()
+                           : screen->availableGeometry();
+    QRect mine(QPoint(0, 0), size().grownBy(around));
+    mine.moveCenter(area.center());
+    placing::place(this, mine.topLeft(), around);
+}
+
 void Form::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        moveToPlace();
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    held_ = nullptr;
+    lastFocus_ = nullptr;
+    movingOff_ = false;
     if (firstFocus_)
         firstFocus_->setFocus(Qt::OtherFocusReason);
     emit opening();

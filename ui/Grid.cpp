@@ -179,6 +179,10 @@ void Grid::alignTopRow() {
     }
 }
 
+void Grid::keyboardSearch(const QString& search) {
+    (void)search;
+}
+
 void Grid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     alignTopRow();

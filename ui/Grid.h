@@ -38,6 +38,8 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void scrollContentsBy(int dx, int dy) override;
+    // Typing does not jump to a row: every jump would store the spin edits into the row left.
+    void keyboardSearch(const QString& search) override;
     void updateGeometries() override;
 
 private:

@@ -10,8 +10,8 @@ class QWidget;
 class HelpRequests {
 public:
     virtual ~HelpRequests() = default;
-    // Opens the topic of a context number. `from` is the window asking (the help window
-    // is parented to it so that it accepts input next to a modal window).
+    // Opens the topic of a context number. `from` is the window asking: the help window
+    // opens beside it.
     virtual void showTopic(QWidget* from, int context) = 0;
     // Shows the topic as a pop-up whose top-left corner is at globalPos.
     virtual void showPopup(QWidget* from, int context, QPoint globalPos) = 0;

@@ -1,5 +1,7 @@
 #include "HelpViewer.h"
 
+#include "WindowFrame.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -58,12 +61,34 @@ QString plain(QString html) {
     return html.simplified();
 }
 
-QWidget* parentFor(QWidget* from) {
-    // Next to a modal window only its own children take input.
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return from ? from->window() : nullptr;
-}
+// The help window belongs to no window of the program, so that closing one never takes it
+// along. The toolkit lets input through to it next to a modal window only while that window
+// is among its owners: whenever a modal window opens, closes or cuts it off, it joins the
+// chain of the topmost one. It is a dialog like every window of the program, so that the
+// desktop stacks it among them and a click brings it to the front.
+class HelpWindow : public QWidget {
+public:
+    HelpWindow()
+        : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {}
+
+    void joinModalChain() {
+        QWindow* own = windowHandle();
+        if (!own)
+            return;
+        QWindow* top = QGuiApplication::modalWindow();
+        if (top == own || own->transientParent() == top)
+            return;
+        own->setTransientParent(top);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowBlocked)
+            QMetaObject::invokeMethod(
+                this, [this] { joinModalChain(); }, Qt::QueuedConnection);
+        return QWidget::event(event);
+    }
+};
 
 // A topic's text. Pictures come from the help file's folder, shrunk to the width given so
 // that a narrow pop-up shows them whole; shrinking renders them afresh rather than scaling
@@ -217,9 +242,9 @@ HelpViewer::Page HelpViewer::page(const QString& topic) const {
     return {h.hasMatch() ? plain(h.captured(1)) : QStringLiteral("Справка"), file.style + body};
 }
 
-void HelpViewer::ensureWindow(QWidget* parent) {
+void HelpViewer::ensureWindow() {
     if (!window_) {
-        auto* w = new QWidget(parent, Qt::Window);
+        auto* w = new HelpWindow;
         w->setObjectName(QStringLiteral("HelpWindow"));
         w->resize(540, 480);
         auto* layout = new QVBoxLayout(w);
@@ -228,10 +253,12 @@ void HelpViewer::ensureWindow(QWidget* parent) {
         back->setObjectName(QStringLiteral("HelpBack"));
         back->setArrowType(Qt::LeftArrow);
         back->setToolTip(QStringLiteral("Назад (Alt+Влево)"));
+        back->setAccessibleName(QStringLiteral("Назад"));
         auto* forward = new QToolButton(w);
         forward->setObjectName(QStringLiteral("HelpForward"));
         forward->setArrowType(Qt::RightArrow);
         forward->setToolTip(QStringLiteral("Вперёд (Alt+Вправо)"));
+        forward->setAccessibleName(QStringLiteral("Вперёд"));
         auto* contents = new QPushButton(QStringLiteral("Содержание"), w);
         contents->setObjectName(QStringLiteral("HelpContents"));
         auto* close = new QPushButton(QStringLiteral("Закрыть"), w);
@@ -245,6 +272,7 @@ void HelpViewer::ensureWindow(QWidget* parent) {
         row->addWidget(close);
         auto* browser = new TopicText(w);
         browser->setObjectName(QStringLiteral("HelpText"));
+        browser->setAccessibleName(QStringLiteral("Текст справки"));
         browser->setOpenLinks(false);
         layout->addLayout(row);
         layout->addWidget(browser);
@@ -262,23 +290,15 @@ void HelpViewer::ensureWindow(QWidget* parent) {
         shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { step(-1); });
         shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { step(1); });
         shortcut(QKeySequence(Qt::Key_Escape), [w] { w->close(); });
+        // In the help window, the help on the help: its contents.
+        shortcut(QKeySequence(Qt::Key_F1), [this] { visit(contentsTopic); });
+        w->winId();
         window_ = w;
         browser_ = browser;
         back_ = back;
         forward_ = forward;
-    } else if (window_->parentWidget() != parent) {
-        const QPoint pos = window_->pos();
-        const bool wasVisible = window_->isVisible();
-        window_->setParent(parent, window_->windowFlags());
-        if (wasVisible)
-            window_->move(pos);
-    }
-    if (watchedParent_ != parent) {
-        if (watchedParent_)
-            watchedParent_->removeEventFilter(this);
-        watchedParent_ = parent;
-        if (parent)
-            parent->installEventFilter(this);
+        // A modal window that closes leaves the chain the help window joined.
+        qApp->installEventFilter(this);
     }
 }
 
@@ -324,20 +344,17 @@ void HelpViewer::placeBeside(QWidget* caller) {
     if (!screen)
         return;
     const QRect callerFrame = caller->frameGeometry();
-    // The help window is not decorated yet; the caller shows what the decoration takes.
-    const QRect callerClient = caller->geometry();
-    const QMargins decoration(
-        callerClient.left() - callerFrame.left(), callerClient.top() - callerFrame.top(),
-        callerFrame.right() - callerClient.right(), callerFrame.bottom() - callerClient.bottom());
+    const QMargins decoration = placing::margins(window_, caller);
     const QSize wanted = QSize(540, 480).grownBy(decoration);
     const QRect frame = frameBeside(callerFrame, wanted, screen->availableGeometry());
     window_->resize(frame.size().shrunkBy(decoration));
-    window_->move(frame.topLeft());
+    placing::place(window_, frame.topLeft(), decoration);
 }
 
 void HelpViewer::open(QWidget* from, const QString& topic) {
     const bool wasShown = window_ && window_->isVisible();
-    ensureWindow(parentFor(from));
+    ensureWindow();
+    static_cast<HelpWindow*>(window_.data())->joinModalChain();
     QWidget* caller = from ? from->window() : nullptr;
     // A help window the user has placed stays put, unless it hides the window asking.
     if (caller && (!wasShown || window_->frameGeometry().intersects(caller->frameGeometry())))
@@ -428,26 +445,10 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
 }
 
 bool HelpViewer::eventFilter(QObject* watched, QEvent* event) {
-    // When the window the help window belongs to goes away (a message box, say), the help
-    // window moves on to whichever window is modal now instead of vanishing with it.
-    if (event->type() == QEvent::Hide && watched == watchedParent_ && window_ &&
-        window_->isVisible()) {
-        // The window that opened the vanishing one is the modal one now (or soon will be);
-        // beside it the help window keeps taking input.
-        QWidget* next = QApplication::activeModalWidget();
-        if (!next || next == watched)
-            next =
-                watchedParent_->parentWidget() ? watchedParent_->parentWidget()->window() : nullptr;
-        const QPoint pos = window_->pos();
-        watchedParent_->removeEventFilter(this);
-        watchedParent_ = nullptr;
-        window_->setParent(next, window_->windowFlags());
-        window_->move(pos);
-        window_->show();
-        if (next) {
-            watchedParent_ = next;
-            next->installEventFilter(this);
-        }
+    if (event->type() == QEvent::Hide && window_ && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->isModal())
+            static_cast<HelpWindow*>(window_.data())->joinModalChain();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -459,14 +460,18 @@ bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    // A control without a context of its own passes the request on to its window, but a
-    // window never hands it to the window that opened it.
-    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    // A control without a context of its own passes the request on to its window. A window
+    // without one (a message box without Help, a file dialog, a menu, a help pop-up) hands it
+    // on to the window it belongs to, whose topic then opens in the help window.
+    bool handedOn = false;
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
         const QVariant context = w->property("helpContext");
-        if (!context.isValid())
+        if (!context.isValid()) {
+            handedOn = handedOn || w->isWindow();
             continue;
+        }
         if (!key->isAutoRepeat()) {
-            if (w->window()->property("helpPopup").toBool())
+            if (!handedOn && w->window()->property("helpPopup").toBool())
                 help_.showPopup(w, context.toInt(), w->mapToGlobal(QPoint(0, 0)));
             else
                 help_.showTopic(w, context.toInt());

@@ -53,7 +53,7 @@ private:
     void step(int by);
     void display(const QString& topic);
     void follow(const QUrl& url);
-    void ensureWindow(QWidget* parent);
+    void ensureWindow();
     void placeBeside(QWidget* caller);
 
     QString helpFile_;
@@ -66,11 +66,11 @@ private:
     QPointer<QToolButton> back_;
     QPointer<QToolButton> forward_;
     QPointer<QFrame> popup_;
-    QPointer<QWidget> watchedParent_;
 };
 
 // Installed on the application: F1 asks for the context of the focused control, or of the
-// nearest enclosing widget that has one, as a pop-up where that window asks for pop-ups.
+// nearest enclosing widget that has one, as a pop-up where that window asks for pop-ups; in a
+// box or dialog without a topic of its own, for the topic of the window it belongs to.
 class HelpKeyFilter : public QObject {
 public:
     explicit HelpKeyFilter(HelpRequests& help, QObject* parent = nullptr)

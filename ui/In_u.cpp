@@ -32,12 +32,16 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
       services_(services), ui(std::make_unique<Ui::TIn_form>()) {
     ui->setupUi(this);
     finishForm();
+    // On the rows, so that a key pressed right after opening acts on the table, not on OK.
+    setFirstFocus(ui->SGData);
     ui->bbHelp->setProperty("helpContext", tcoder::help::TableEditor);
     // The form compiler drops the CR of these two hints.
     ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));
     ui->Next->setToolTip(QStringLiteral("Перейти к следующей строке  \r\nтаблицы переходов"));
 
     ui->SGData->setColumnWidths({60, 78, 73, 39});
+    // A table view takes no name from the label above it.
+    ui->SGData->setAccessibleName(ui->Label7->text());
     for (SpinEdit* e : {ui->SpinEdit1, ui->SpinEdit2, ui->SpinEdit3})
         e->setDecimalSeparator(services_.decimalSeparator);
     mpClrCells();

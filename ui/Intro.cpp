@@ -4,21 +4,24 @@
 #include "InstallDir.h"
 #include "ui_Intro.h"
 
-#include <QMouseEvent>
-
 TForm2::TForm2(Services& services, QWidget* parent)
     : Form(parent, {}, tcoder::help::StartWindow), ui(std::make_unique<Ui::TForm2>()),
       services_(services) {
     ui->setupUi(this);
     finishForm();
+    setPlace(Place::At, QPoint(259, 182));
     // The six text labels take the size of their texts.
     for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         l->adjustSize();
     // Centred on the place it was laid out for.
     ui->Label1->move(96 + (80 - ui->Label1->width()) / 2, 4);
 
-    for (QLabel* l : {ui->LbOk, ui->Label7, ui->LbCancel})
-        l->installEventFilter(this);
+    // The keys reach the way on first; the sign beside "Отмена" does what the word does.
+    setFirstFocus(ui->LbOk);
+    ui->Label7->setAccessibleName(ui->LbCancel->text());
+    connect(ui->LbOk, &ClickLabel::clicked, this, &TForm2::Button1Click);
+    connect(ui->Label7, &ClickLabel::clicked, this, &TForm2::LbCancelClick);
+    connect(ui->LbCancel, &ClickLabel::clicked, this, &TForm2::LbCancelClick);
 
     FormCreate();
 }
@@ -38,20 +41,4 @@ void TForm2::Button1Click() {
 
 void TForm2::LbCancelClick() {
     done(QDialog::Rejected);
-}
-
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        auto* label = qobject_cast<QLabel*>(watched);
-        if (label &&
-            label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            if (label == ui->LbOk)
-                Button1Click();
-            else
-                LbCancelClick();
-            return true;
-        }
-    }
-    return Form::eventFilter(watched, event);
 }

@@ -26,9 +26,6 @@ public slots:
     // "Отмена" (a label): ends the program.
     void LbCancelClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void FormCreate();
 

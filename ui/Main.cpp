@@ -80,7 +80,7 @@ void TMain_form::popupAt(QWidget* source, const QPoint& pos) {
 }
 
 FileDialogOptions TMain_form::tableDialog(const QString& objectName) const {
-    return {objectName, QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"),
+    return {objectName, QStringLiteral("Таблицы состояния переходов *.prs|*.prs"),
             QStringLiteral("prs"), QDir::currentPath()};
 }
 

@@ -47,7 +47,7 @@ void TOut_form::Button1Click() {
 
 void TOut_form::Button2Click() {
     const FileDialogOptions options{QStringLiteral("sdSavRes"),
-                                    QStringLiteral("Файлы ррезультатов *.txt (*.txt)"),
+                                    QStringLiteral("Файлы ррезультатов *.txt|*.txt"),
                                     QStringLiteral("txt"), QDir::currentPath()};
     const auto path = services_.chooser.saveFile(this, options);
     if (!path)

@@ -49,6 +49,5 @@ Program::Program()
 Program::~Program() = default;
 
 void Program::start() {
-    form2_->move(259, 182);
     form2_->show();
 }

@@ -3,43 +3,19 @@
 #include "HelpContexts.h"
 #include "ui_UAbout.h"
 
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QScreen>
-
 TF_Creators::TF_Creators(Services&, QWidget* parent)
     : Form(parent, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
            tcoder::help::AuthorsWindow),
       ui(std::make_unique<Ui::TF_Creators>()) {
     ui->setupUi(this);
     finishForm();
-    ui->Image2->installEventFilter(this);
+    setPlace(Place::OnScreen);
+    setFirstFocus(ui->Image2);
+    connect(ui->Image2, &ClickLabel::clicked, this, &TF_Creators::Image2Click);
 }
 
 TF_Creators::~TF_Creators() = default;
 
 void TF_Creators::Image2Click() {
     close();
-}
-
-void TF_Creators::showEvent(QShowEvent* event) {
-    if (QScreen* screen =
-            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    Form::showEvent(event);
-}
-
-bool TF_Creators::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->Image2 && event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            ui->Image2->rect().contains(mouse->position().toPoint())) {
-            Image2Click();
-            return true;
-        }
-    }
-    return Form::eventFilter(watched, event);
 }

@@ -21,10 +21,6 @@ public slots:
     // A click on the picture closes the window.
     void Image2Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     std::unique_ptr<Ui::TF_Creators> ui;
 };

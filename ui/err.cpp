@@ -15,6 +15,8 @@ TError_form::TError_form(Services& services, QWidget* parent)
     finishForm();
     setFirstFocus(ui->BBOkey);
     ui->Memo1->setPlainText(tcoder::text::UncodedNotice);
+    // No label stands by the message: a screen reader names it after the window.
+    ui->Memo1->setAccessibleName(windowTitle());
 
     connect(ui->BBOkey, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BBSavErr, &QPushButton::clicked, this, &TError_form::Button2Click);
@@ -25,7 +27,7 @@ TError_form::~TError_form() = default;
 
 void TError_form::Button2Click() {
     const FileDialogOptions options{QStringLiteral("sdErrSv"),
-                                    QStringLiteral("Таблицы состояния переходов  (*.prs)"),
+                                    QStringLiteral("Таблицы состояния переходов |*.prs"),
                                     QStringLiteral("prs"), QDir::currentPath()};
     const auto path = services_.chooser.saveFile(this, options);
     if (!path)

@@ -1,12 +1,15 @@
 // The real message boxes and file dialogs, answered by the modal answerer.
+#include "HelpViewer.h"
 #include "ModalAnswerer.h"
 #include "Recorders.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -84,6 +87,8 @@ void TstDialogs::answersAndEscape() {
 void TstDialogs::helpKeepsBoxOpen() {
     RecordingHelpRequests help;
     QtMessageBoxes boxes(help);
+    HelpKeyFilter f1(help);
+    qApp->installEventFilter(&f1);
     bool openAfterHelp = false;
     bool openAfterF1 = false;
     ModalAnswerer answerer([&](QWidget* modal) {
@@ -137,16 +142,32 @@ void TstDialogs::sinkShowsErrorWithHelp() {
 
 void TstDialogs::fileDialogSettings_data() {
     QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("shown"); // the filter as the dialog shows it
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expectedName");
+    const QString tables = QStringLiteral("Таблицы состояния переходов *.prs|*.prs");
     QTest::newRow("save adds suffix")
-        << true << QStringLiteral("таблица") << QStringLiteral("таблица.prs");
+        << true << tables << "prs" << QStringLiteral("Таблицы состояния переходов *.prs")
+        << QStringLiteral("таблица") << QStringLiteral("таблица.prs");
     QTest::newRow("open accepts a missing file")
-        << false << QStringLiteral("нет.prs") << QStringLiteral("нет.prs");
+        << false << tables << "prs" << QStringLiteral("Таблицы состояния переходов *.prs")
+        << QStringLiteral("нет.prs") << QStringLiteral("нет.prs");
+    QTest::newRow("result file") << true << QStringLiteral("Файлы ррезультатов *.txt|*.txt")
+                                 << "txt" << QStringLiteral("Файлы ррезультатов *.txt")
+                                 << QStringLiteral("итог") << QStringLiteral("итог.txt");
+    QTest::newRow("error window's table, no pattern in the description")
+        << true << QStringLiteral("Таблицы состояния переходов |*.prs") << "prs"
+        << QStringLiteral("Таблицы состояния переходов") << QStringLiteral("т")
+        << QStringLiteral("т.prs");
 }
 
 void TstDialogs::fileDialogSettings() {
     QFETCH(bool, save);
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QFETCH(QString, shown);
     QFETCH(QString, typed);
     QFETCH(QString, expectedName);
 
@@ -154,18 +175,23 @@ void TstDialogs::fileDialogSettings() {
     QVERIFY(dir.isValid());
     const FileDialogOptions options{save ? QStringLiteral("sdPerStat")
                                          : QStringLiteral("odPerStat"),
-                                    QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"),
-                                    QStringLiteral("prs"), dir.path()};
+                                    filter, suffix, dir.path()};
     QtFileChooser chooser;
-    QString name, directory;
-    QStringList filters;
+    QString name, directory, shownFilter, selectedFilter;
+    QStringList offered;
     bool native = true, confirms = true;
     ModalAnswerer answerer([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
         name = dialog->objectName();
         directory = dialog->directory().absolutePath();
-        filters = dialog->nameFilters();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        for (int i = 0; i < types->count(); ++i)
+            offered << types->itemText(i);
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(files);
+        selectedFilter = files->nameFilters().join(QLatin1Char(' '));
         native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
         confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         // As a user does: wait until the name field has the focus, type, press Enter.
@@ -183,7 +209,9 @@ void TstDialogs::fileDialogSettings() {
     QVERIFY(answerer.answered());
     QCOMPARE(name, options.objectName);
     QCOMPARE(directory, QDir(dir.path()).absolutePath());
-    QCOMPARE(filters, QStringList{options.filter});
+    // The description once, without the pattern repeated after it; the pattern still filters.
+    QCOMPARE(offered, QStringList{shown});
+    QCOMPARE(selectedFilter, QStringLiteral("*.") + suffix);
     QVERIFY(!native);
     QVERIFY(!confirms);
     QVERIFY(chosen.has_value());
@@ -195,7 +223,7 @@ void TstDialogs::fileDialogCancel() {
     QtFileChooser chooser;
     ModalAnswerer answerer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     const auto chosen = chooser.openFile(
-        nullptr, {QStringLiteral("odPerStat"), QStringLiteral("Все (*)"), {}, QDir::tempPath()});
+        nullptr, {QStringLiteral("odPerStat"), QStringLiteral("Все|*"), {}, QDir::tempPath()});
     QVERIFY(answerer.answered());
     QVERIFY(!chosen.has_value());
 }

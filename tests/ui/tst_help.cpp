@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +74,9 @@ private slots:
     void missingFileSaidPlainly_data();
     void missingFileSaidPlainly();
     void helpNextToModalWindow();
+    void f1InBoxesAndDialogs_data();
+    void f1InBoxesAndDialogs();
+    void f1InHelpWindowOpensContents();
     void f1ReachesContext_data();
     void f1ReachesContext();
     void helpButtonsOpenTopic_data();
@@ -425,9 +429,19 @@ void TstHelp::helpNextToModalWindow() {
     viewer.setHelpFile(builtHelpFile());
     QDialog outer;
     outer.setObjectName(QStringLiteral("Outer"));
-    QString parentWhileOpen;
-    QWidget* parentAfterBox = nullptr;
-    bool visibleAfterBox = false;
+    // The help window takes a click on its contents button, then on its back arrow.
+    const auto answers = [&viewer] {
+        QWidget* w = viewer.window();
+        if (!w || !w->isVisible())
+            return false;
+        const QString before = viewer.currentTopic();
+        clickThroughWindow(named<QPushButton>(w, "HelpContents"));
+        const bool tookContents = viewer.currentTopic() == QLatin1String("contents");
+        clickThroughWindow(named<QToolButton>(w, "HelpBack"));
+        return tookContents && viewer.currentTopic() == before;
+    };
+    bool answersBesideBox = false;
+    bool answersAfterBox = false;
     ModalAnswerer onOuter(
         [&](QWidget* w) {
             auto* box = new QDialog(w);
@@ -435,24 +449,94 @@ void TstHelp::helpNextToModalWindow() {
             ModalAnswerer onBox(
                 [&](QWidget* b) {
                     viewer.showTopic(b, 51);
-                    parentWhileOpen = viewer.window()->parentWidget()->objectName();
+                    answersBesideBox = answers();
                     static_cast<QDialog*>(b)->accept();
                 },
                 QStringLiteral("Box"));
             box->exec();
             delete box;
-            parentAfterBox = viewer.window() ? viewer.window()->parentWidget() : nullptr;
-            visibleAfterBox = viewer.window() && viewer.window()->isVisible();
+            answersAfterBox = answers();
             static_cast<QDialog*>(w)->accept();
         },
         QStringLiteral("Outer"));
     outer.exec();
     QVERIFY(onOuter.answered());
-    // Parented to the modal box, so that it takes input beside it...
-    QCOMPARE(parentWhileOpen, QStringLiteral("Box"));
-    // ...and, once the box has gone, to the window below it, still open.
-    QCOMPARE(parentAfterBox, &outer);
-    QVERIFY(visibleAfterBox);
+    QVERIFY(answersBesideBox);
+    // The box has gone, and with it the owner the help window had joined; it stays open and
+    // answers beside the window below.
+    QVERIFY(answersAfterBox);
+    // It never belonged to either window, so it moved with neither.
+    QCOMPARE(viewer.window()->parentWidget(), nullptr);
+}
+
+void TstHelp::f1InBoxesAndDialogs_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("kind"); // "box" with buttons, or "file"
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("boxContext");
+    QTest::addColumn<int>("context"); // the topic F1 opens in the help window
+    QTest::newRow("exit question") << "Main_form"
+                                   << "box" << (MbYes | MbNo) << 0 << 20;
+    QTest::newRow("clear-all warning in the editor") << "In_form"
+                                                     << "box" << (MbOk | MbCancel) << 0 << 22;
+    QTest::newRow("file message, as its Help button") << "Out_form"
+                                                      << "box" << (MbOk | MbHelp) << 51 << 51;
+    QTest::newRow("file dialog of the main window") << "Main_form"
+                                                    << "file" << 0 << 0 << 20;
+    QTest::newRow("file dialog of the result window") << "Out_form"
+                                                      << "file" << 0 << 0 << 41;
+}
+
+// In a box or file dialog F1 opens the help of the window it belongs to, in the help
+// window; a box with Help opens the Help button's topic.
+void TstHelp::f1InBoxesAndDialogs() {
+    QFETCH(QString, window);
+    QFETCH(QString, kind);
+    QFETCH(int, buttons);
+    QFETCH(int, boxContext);
+    QFETCH(int, context);
+
+    AllWindows all;
+    HelpKeyFilter filter(all.ts.help);
+    qApp->installEventFilter(&filter);
+    QtMessageBoxes boxes(all.ts.help);
+    QtFileChooser chooser;
+    QDialog* w = all.byName(window);
+    QVERIFY(all.open(w));
+    bool open = false;
+    ModalAnswerer answer([&](QWidget* modal) {
+        QVERIFY(waitFocusWindow(modal));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->window() == modal);
+        QTest::keyClick(focus, Qt::Key_F1);
+        open = modal->isVisible();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    if (kind == QLatin1String("box"))
+        boxes.show(w, QStringLiteral("Текст"), MsgIcon::Warning, buttons, boxContext);
+    else
+        chooser.saveFile(w, {QStringLiteral("sdPerStat"), QStringLiteral("Все|*"),
+                             QStringLiteral("prs"), QDir::tempPath()});
+    QVERIFY(answer.answered());
+    QVERIFY(open);
+    QCOMPARE(all.ts.help.calls.size(), size_t(1));
+    const HelpCall& call = all.ts.help.calls.front();
+    QCOMPARE(call.kind, HelpCall::Topic);
+    QCOMPARE(call.context, context);
+}
+
+void TstHelp::f1InHelpWindowOpensContents() {
+    HelpViewer viewer;
+    viewer.setHelpFile(builtHelpFile());
+    HelpKeyFilter filter(viewer);
+    qApp->installEventFilter(&filter);
+    QWidget host;
+    host.show();
+    viewer.showTopic(&host, 41);
+    QVERIFY(waitFocusWindow(viewer.window()));
+    QTest::keyClick(viewer.browser(), Qt::Key_F1);
+    QCOMPARE(viewer.currentTopic(), QStringLiteral("contents"));
+    QVERIFY(viewer.window()->isVisible());
 }
 
 void TstHelp::f1ReachesContext_data() {

@@ -1,9 +1,11 @@
 // The start window's ways on and out, and the authors window's closing picture.
+#include "ClickLabel.h"
 #include "Intro.h"
 #include "ModalAnswerer.h"
 #include "Recorders.h"
 #include "UAbout.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
@@ -19,6 +21,8 @@ private slots:
     void escapeDoesNotEnd();
     void startWindowAsDescribed();
     void smallPictureClosesAuthors();
+    void keysOnTheClickedLabels_data();
+    void keysOnTheClickedLabels();
 };
 
 void TstIntro::okOpensMainWindowThenEnds() {
@@ -109,6 +113,40 @@ void TstIntro::smallPictureClosesAuthors() {
     authors.exec();
     QVERIFY(answer.answered());
     QVERIFY(!authors.isVisible());
+}
+
+void TstIntro::keysOnTheClickedLabels_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("tabs"); // Tab presses after opening
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // the label whose click the key gives
+    QTest::newRow("Enter on the first focus") << "Form2" << 0 << int(Qt::Key_Return) << "LbOk";
+    QTest::newRow("Space on the first focus") << "Form2" << 0 << int(Qt::Key_Space) << "LbOk";
+    QTest::newRow("Tab, then Enter") << "Form2" << 1 << int(Qt::Key_Return) << "LbCancel";
+    QTest::newRow("authors window") << "F_Creators" << 0 << int(Qt::Key_Return) << "Image2";
+}
+
+// The start and authors windows work by keyboard alone: their clicked labels take the focus
+// (the way on first) and answer Enter and Space as a click.
+void TstIntro::keysOnTheClickedLabels() {
+    QFETCH(QString, window);
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    TestServices ts;
+    TForm2 start(ts.services);
+    TF_Creators authors(ts.services);
+    QDialog* w = window == QLatin1String("Form2") ? static_cast<QDialog*>(&start) : &authors;
+    w->show();
+    w->activateWindow();
+    QVERIFY(waitFocusWindow(w));
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* label = named<ClickLabel>(w, pressed.toLatin1().constData());
+    QCOMPARE(QApplication::focusWidget(), label);
+    QSignalSpy clicked(label, &ClickLabel::clicked);
+    QTest::keyClick(label, Qt::Key(key));
+    QCOMPARE(clicked.size(), 1);
 }
 
 QTEST_MAIN(TstIntro)

@@ -1,12 +1,15 @@
 // The keyboard in every window, driven with real key presses: Enter presses the focused
-// button, or the window's default button when the focus is on no button; Esc closes no
-// window; where a window opens with the focus; the spin edits' steps.
+// button, or the window's default button when the focus is on no button; a button that
+// disables itself hands no press on; Esc closes no window; where a window opens with the
+// focus; typing in the grid; the spin edits' steps.
 #include "AllWindows.h"
+#include "Grid.h"
 #include "ModalAnswerer.h"
 #include "SpinEdit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +43,11 @@ class TstKeys : public QObject {
 private slots:
     void enterPresses_data();
     void enterPresses();
+    void disabledButtonPassesNoPress_data();
+    void disabledButtonPassesNoPress();
+    void studentMovesOn_data();
+    void studentMovesOn();
+    void typingInGridMovesNoRow();
     void escapeClosesNothing_data();
     void escapeClosesNothing();
     void firstFocusOnEveryShowing_data();
@@ -114,6 +122,145 @@ void TstKeys::enterPresses() {
     w->hide();
 }
 
+namespace {
+
+// The editor of `all` open on `rows` rows (1→2, weight 1 each) with row `current` current.
+bool openEditorAt(AllWindows& all, int rows, int current) {
+    std::vector<tcoder::TTransition> table(size_t(rows), tcoder::TTransition{1, 2, 1});
+    setTable(all.ts.store, table);
+    if (!all.open(&all.editor))
+        return false;
+    all.editor.findChild<Grid*>(QStringLiteral("SGData"))->setCurrentRow(current);
+    return all.ts.store.CurRow == current;
+}
+
+// A key as the keyboard sends it: to whatever has the focus now.
+void press(int key) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key));
+}
+
+} // namespace
+
+void TstKeys::disabledButtonPassesNoPress_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("byMouse"); // the first press a click, the others keys
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("acted"); // how many presses the button could take
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<int>("currentAfter");
+    QTest::addColumn<int>("key");
+
+    const struct {
+        const char* name;
+        int rows, current;
+        const char* button;
+        bool byMouse;
+        int presses, acted, rowsAfter, currentAfter;
+    } cases[] = {
+        {"Удалить on 2 rows", 2, 2, "BBDel", false, 3, 2, 0, 1},
+        {"След. from row 1 of 3", 3, 1, "Next", false, 3, 2, 3, 3},
+        {"Добавить at 999 rows", 999, 999, "BBAdd", false, 3, 1, 1000, 1000},
+        {"Пред. from row 2", 3, 2, "Prev", false, 2, 1, 3, 1},
+        {"Удалить clicked on the last row", 1, 1, "BBDel", true, 3, 1, 0, 1},
+    };
+    for (const auto& c : cases)
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)})
+            QTest::addRow("%s, %s", c.name, key == Qt::Key_Return ? "Enter" : "Space")
+                << c.rows << c.current << QString::fromLatin1(c.button) << c.byMouse << c.presses
+                << c.acted << c.rowsAfter << c.currentAfter << key;
+}
+
+void TstKeys::disabledButtonPassesNoPress() {
+    QFETCH(int, rows);
+    QFETCH(int, current);
+    QFETCH(QString, button);
+    QFETCH(bool, byMouse);
+    QFETCH(int, presses);
+    QFETCH(int, acted);
+    QFETCH(int, rowsAfter);
+    QFETCH(int, currentAfter);
+    QFETCH(int, key);
+
+    AllWindows all;
+    QVERIFY(openEditorAt(all, rows, current));
+    auto* chosen = all.editor.findChild<QAbstractButton*>(button);
+    QVERIFY(chosen && chosen->isEnabled());
+    ClickCounter counter(&all.editor);
+    for (int i = 0; i < presses; ++i) {
+        if (i == 0 && byMouse) {
+            QTest::mouseClick(chosen, Qt::LeftButton);
+        } else {
+            if (i == 0)
+                chosen->setFocus(Qt::TabFocusReason);
+            press(key);
+        }
+    }
+    QVERIFY(!chosen->isEnabled());
+    QVERIFY(all.editor.isVisible());
+    QCOMPARE(counter.clicked(), QStringList(acted, button));
+    QCOMPARE(all.ts.store.EdCount, rowsAfter);
+    QCOMPARE(all.ts.store.CurRow, currentAfter);
+    QVERIFY(all.ts.boxes.calls.empty());
+}
+
+void TstKeys::studentMovesOn_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("pressed"); // what Enter presses afterwards
+    QTest::newRow("Tab onwards") << "Tab"
+                                 << "OK";
+    QTest::newRow("Shift+Tab back") << "Backtab"
+                                    << "BBAdd";
+    QTest::newRow("a click into the field") << "click"
+                                            << "OK";
+    QTest::newRow("typing in the field") << "type"
+                                         << "OK";
+}
+
+// Once the student does something after the toolkit moved the focus, the keys act again.
+void TstKeys::studentMovesOn() {
+    QFETCH(QString, how);
+    QFETCH(QString, pressed);
+    AllWindows all;
+    QVERIFY(openEditorAt(all, 1, 1));
+    auto* del = all.editor.findChild<QAbstractButton*>(QStringLiteral("BBDel"));
+    del->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    QVERIFY(!del->isEnabled());
+    auto* spin = all.editor.findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
+    QCOMPARE(QApplication::focusWidget()->window(), &all.editor);
+    QVERIFY(spin->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == spin);
+    press(Qt::Key_Return); // held
+    QVERIFY(all.editor.isVisible());
+
+    if (how == QLatin1String("Tab"))
+        press(Qt::Key_Tab);
+    else if (how == QLatin1String("Backtab"))
+        press(Qt::Key_Backtab);
+    else if (how == QLatin1String("click"))
+        QTest::mouseClick(spin->findChild<QLineEdit*>(), Qt::LeftButton);
+    else
+        press(Qt::Key_7);
+    ClickCounter counter(&all.editor);
+    press(Qt::Key_Return);
+    QCOMPARE(counter.clicked(), QStringList{pressed});
+}
+
+// The grid has no search by typing: a digit moves no row, and so stores nothing.
+void TstKeys::typingInGridMovesNoRow() {
+    AllWindows all;
+    QVERIFY(openEditorAt(all, 25, 20));
+    auto* grid = all.editor.findChild<Grid*>(QStringLiteral("SGData"));
+    grid->setFocus(Qt::TabFocusReason);
+    for (const int key : {Qt::Key_5, Qt::Key_1, Qt::Key_2})
+        press(key);
+    QCOMPARE(grid->currentRow(), 20);
+    QCOMPARE(all.ts.store.CurRow, 20);
+}
+
 void TstKeys::escapeClosesNothing_data() {
     QTest::addColumn<QString>("window");
     for (const char* name :
@@ -138,18 +285,27 @@ void TstKeys::firstFocusOnEveryShowing_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("space"); // the button Space presses there; empty: none
     QTest::newRow("result window") << "Out_form"
                                    << "BBClose"
-                                   << "Memo1";
+                                   << "Memo1"
+                                   << "BBClose";
     QTest::newRow("error window") << "Error_form"
                                   << "BBOkey"
-                                  << "BBSavErr";
+                                  << "BBSavErr"
+                                  << "BBOkey";
+    // On the rows: a key right after opening does not hand the table back.
+    QTest::newRow("editor") << "In_form"
+                            << "SGData"
+                            << "OK"
+                            << "";
 }
 
 void TstKeys::firstFocusOnEveryShowing() {
     QFETCH(QString, window);
     QFETCH(QString, first);
     QFETCH(QString, elsewhere);
+    QFETCH(QString, space);
     AllWindows all;
     QDialog* w = all.byName(window);
     // Shown from the main window, closed back to it, and shown again.
@@ -161,11 +317,12 @@ void TstKeys::firstFocusOnEveryShowing() {
         w->hide();
         QVERIFY(all.open(&all.main));
     }
-    // Space acts at once on the first control.
     QVERIFY(all.open(w));
     ClickCounter counter(w);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QCOMPARE(counter.clicked(), QStringList{first});
+    QCOMPARE(counter.clicked(), space.isEmpty() ? QStringList() : QStringList{space});
+    if (space.isEmpty())
+        QVERIFY(w->isVisible());
 }
 
 void TstKeys::mainWindowHasNoDefaultButton() {

@@ -2,6 +2,7 @@
 // margin, labels inside their boxes and clear of each other and of the controls, the faces the
 // forms name, and the heavy title face.
 #include "AllWindows.h"
+#include "CodeList.h"
 #include "Look.h"
 #include "ModalAnswerer.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 namespace {
@@ -46,6 +48,7 @@ private slots:
     void everyNamedFaceExists_data();
     void everyNamedFaceExists();
     void titleInHeavyFace();
+    void uncodedMarkInItsOwnLine();
 };
 
 void TstLook::windows_data() {
@@ -161,6 +164,74 @@ void TstLook::titleInHeavyFace() {
     QCOMPARE(shown.weight(), int(QFont::Black));
     for (const QChar c : title->text())
         QVERIFY(title->fontMetrics().inFont(c));
+}
+
+// A state without a code shows as a mark a student sees at once: in the warning colour, inside
+// its own line, clear of the codes above and below it.
+void TstLook::uncodedMarkInItsOwnLine() {
+    AllWindows all;
+    all.out.showCodes({QStringLiteral("0001"), QStringLiteral("____"), QStringLiteral("1111")},
+                      QStringLiteral("1"));
+    all.out.show();
+    QVERIFY(waitExposed(&all.out));
+    auto* list = all.out.findChild<CodeList*>(QStringLiteral("Memo1"));
+    QVERIFY(list);
+    const QImage shot = list->viewport()->grab().toImage();
+    const QColor mark = list->palette().color(QPalette::BrightText);
+    const QColor paper = list->palette().color(QPalette::Base);
+    // The rows each line's box spans, and the rows holding ink of the mark's colour or of
+    // any other colour.
+    auto lineRows = [&](int line) {
+        QTextCursor c(list->document()->findBlockByNumber(line));
+        const QRect r = list->cursorRect(c);
+        return std::pair{r.top(), r.bottom()};
+    };
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               60;
+    };
+    QList<int> markRows, otherInk;
+    for (int y = 0; y < shot.height(); ++y) {
+        bool marked = false, inked = false;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (near(c, mark))
+                marked = true;
+            else if (!near(c, paper))
+                inked = true;
+        }
+        if (marked)
+            markRows << y;
+        if (inked)
+            otherInk << y;
+    }
+    QVERIFY(markRows.size() >= 2); // thicker than a hairline
+    const auto [top, bottom] = lineRows(1);
+    QVERIFY2(markRows.front() >= top && markRows.back() <= bottom,
+             qPrintable(QStringLiteral("mark %1..%2, line %3..%4")
+                            .arg(markRows.front())
+                            .arg(markRows.back())
+                            .arg(top)
+                            .arg(bottom)));
+    // A few pixels of paper between the mark and the digits above and below it.
+    int above = -1, below = shot.height();
+    for (int y : otherInk) {
+        if (y < markRows.front())
+            above = std::max(above, y);
+        if (y > markRows.back())
+            below = std::min(below, y);
+    }
+    QVERIFY2(markRows.front() - above > 3 && below - markRows.back() > 3,
+             qPrintable(QStringLiteral("digits end at %1, mark %2..%3, digits start at %4")
+                            .arg(above)
+                            .arg(markRows.front())
+                            .arg(markRows.back())
+                            .arg(below)));
+    // One dash for every place of the code.
+    QCOMPARE(list->dashes(1).size(), 4);
+    QVERIFY(list->dashes(0).isEmpty());
+    QCOMPARE(all.out.codeLines(), QStringList({"0001", "____", "1111"}));
 }
 
 QTEST_MAIN(TstLook)

@@ -161,7 +161,7 @@ void TstMain::loadShowsTable() {
     const ChooserCall& c = ts->chooser.calls.front();
     QVERIFY(!c.save);
     QCOMPARE(c.options.objectName, QStringLiteral("odPerStat"));
-    QCOMPARE(c.options.filter, QStringLiteral("Таблицы состояния переходов *.prs (*.prs)"));
+    QCOMPARE(c.options.filter, QStringLiteral("Таблицы состояния переходов *.prs|*.prs"));
     QCOMPARE(c.options.defaultSuffix, QStringLiteral("prs"));
     QCOMPARE(c.options.initialDir, QDir::currentPath());
 

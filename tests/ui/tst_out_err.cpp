@@ -159,7 +159,7 @@ void TstOutErr::resultSaveReplacesFile() {
     QVERIFY(call.save);
     QCOMPARE(call.parent.data(), &w.out);
     QCOMPARE(call.options.objectName, QStringLiteral("sdSavRes"));
-    QCOMPARE(call.options.filter, QStringLiteral("Файлы ррезультатов *.txt (*.txt)"));
+    QCOMPARE(call.options.filter, QStringLiteral("Файлы ррезультатов *.txt|*.txt"));
     QCOMPARE(call.options.defaultSuffix, QStringLiteral("txt"));
     QCOMPARE(call.options.initialDir, QDir::currentPath());
 }
@@ -191,7 +191,7 @@ void TstOutErr::errorSaveWritesTableAsEntered() {
 
     const ChooserCall& call = w.ts.chooser.calls.at(0);
     QCOMPARE(call.options.objectName, QStringLiteral("sdErrSv"));
-    QCOMPARE(call.options.filter, QStringLiteral("Таблицы состояния переходов  (*.prs)"));
+    QCOMPARE(call.options.filter, QStringLiteral("Таблицы состояния переходов |*.prs"));
     QCOMPARE(call.options.defaultSuffix, QStringLiteral("prs"));
     QCOMPARE(call.options.initialDir, QDir::currentPath());
 

@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -29,7 +31,38 @@ private slots:
     void mainWindowCommandsOpenPartners();
     void okThroughMainWindowToTheEnd();
     void f1InMainWindowOpensItsTopic();
+    void windowsOpenInTheirPlace_data();
+    void windowsOpenInTheirPlace();
+    void helpAnswersUnderModalWindows_data();
+    void helpAnswersUnderModalWindows();
 };
+
+namespace {
+
+// The help window is open and takes clicks: its contents button, then its back arrow.
+void checkHelpAnswers(HelpViewer& help, const char* where) {
+    QWidget* w = help.window();
+    QVERIFY2(w && w->isVisible(), where);
+    const QString before = help.currentTopic();
+    QVERIFY2(before != QLatin1String("contents"), where);
+    clickThroughWindow(named<QPushButton>(w, "HelpContents"));
+    QVERIFY2(help.currentTopic() == QLatin1String("contents"), where);
+    clickThroughWindow(named<QToolButton>(w, "HelpBack"));
+    QVERIFY2(help.currentTopic() == before, where);
+}
+
+// ...and it takes keys too: once made active, Esc closes it.
+void checkHelpClosesWithEscape(HelpViewer& help) {
+    if (QTest::currentTestFailed())
+        return; // a window that took no click would never take the keys either
+    QWidget* w = help.window();
+    w->activateWindow();
+    QVERIFY(waitFocusWindow(w));
+    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+}
+
+} // namespace
 
 void TstProgram::windowsCreatedHidden() {
     Program program;
@@ -114,6 +147,118 @@ void TstProgram::f1InMainWindowOpensItsTopic() {
     QVERIFY(program.help().browser()->toPlainText().trimmed().startsWith(
         QStringLiteral("Основное окно")));
     program.Main_form().hide();
+}
+
+void TstProgram::windowsOpenInTheirPlace_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("onScreen"); // centred on the screen, else on the main window
+    QTest::newRow("editor") << "In_form" << false;
+    QTest::newRow("result window") << "Out_form" << false;
+    QTest::newRow("error window") << "Error_form" << false;
+    QTest::newRow("authors window") << "F_Creators" << true;
+}
+
+// Every showing at the same place, centred with its frame: on the main window, or on the
+// screen; shown again after the main window has moved, on the main window where it is now.
+void TstProgram::windowsOpenInTheirPlace() {
+    QFETCH(QString, window);
+    QFETCH(bool, onScreen);
+    Program program;
+    QWidget& main = program.Main_form();
+    auto* w = main.findChild<QDialog*>(window);
+    QVERIFY(w);
+    const QRect screen = main.screen()->availableGeometry();
+    for (const QPoint mainAt : {QPoint(30, 40), QPoint(30, 40), QPoint(300, 200)}) {
+        main.move(mainAt);
+        main.show();
+        QVERIFY(waitExposed(&main));
+        w->show();
+        QVERIFY(waitExposed(w));
+        const QPoint centre = w->frameGeometry().center();
+        const QPoint wanted = onScreen ? screen.center() : main.frameGeometry().center();
+        QVERIFY2((centre - wanted).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("centred at %1,%2, not %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(wanted.x())
+                                .arg(wanted.y())));
+        w->hide();
+        main.hide();
+    }
+}
+
+void TstProgram::helpAnswersUnderModalWindows_data() {
+    QTest::addColumn<QString>("sequence");
+    QTest::newRow("help from the start window, then OK") << "start";
+    QTest::newRow("help from the main window, then the editor") << "editor";
+    QTest::newRow("help from the main window, then Calculate") << "calculate";
+    QTest::newRow("help from the error window, then its OK") << "error";
+}
+
+// The help window is a window of its own: whatever modal window opens after it, it keeps
+// answering.
+void TstProgram::helpAnswersUnderModalWindows() {
+    QFETCH(QString, sequence);
+    Program program;
+    tcoder::Store& s = program.store();
+    // State 4 is in no row, so that Calculate shows the error window before the result.
+    s.Table[1] = {1, 2, 5};
+    s.Table[2] = {2, 3, 3};
+    s.RowCount = 2;
+    s.StateCount = sequence == QLatin1String("start") ? 3 : 4;
+    s.CodeLen = 2;
+    HelpViewer& help = program.help();
+    program.start();
+    QVERIFY(waitActive(&program.Form2()));
+    if (sequence == QLatin1String("start"))
+        QTest::keyClick(&program.Form2(), Qt::Key_F1);
+
+    bool reached = false;
+    ModalAnswerer onMain(
+        [&](QWidget* main) {
+            if (sequence == QLatin1String("start")) {
+                checkHelpAnswers(help, "under the main window");
+                checkHelpClosesWithEscape(help);
+                reached = true;
+            } else if (sequence == QLatin1String("editor")) {
+                QTest::keyClick(main, Qt::Key_F1);
+                ModalAnswerer onEditor(
+                    [&](QWidget* editor) {
+                        checkHelpAnswers(help, "under the editor");
+                        checkHelpClosesWithEscape(help);
+                        reached = true;
+                        static_cast<QDialog*>(editor)->reject();
+                    },
+                    QStringLiteral("In_form"));
+                clickThroughWindow(named<QPushButton>(main, "BBInpDta"));
+            } else {
+                if (sequence == QLatin1String("calculate"))
+                    QTest::keyClick(main, Qt::Key_F1);
+                ModalAnswerer onResult(
+                    [&](QWidget* result) {
+                        checkHelpAnswers(help, "under the result window");
+                        checkHelpClosesWithEscape(help);
+                        reached = true;
+                        static_cast<QDialog*>(result)->reject();
+                    },
+                    QStringLiteral("Out_form"));
+                ModalAnswerer onError(
+                    [&](QWidget* error) {
+                        if (sequence == QLatin1String("error"))
+                            clickThroughWindow(named<QToolButton>(error, "SBHelp"));
+                        checkHelpAnswers(help, "under the error window");
+                        clickThroughWindow(named<QPushButton>(error, "BBOkey"));
+                    },
+                    QStringLiteral("Error_form"));
+                clickThroughWindow(named<QPushButton>(main, "BBCalculate"));
+                QVERIFY(onError.answered());
+            }
+            static_cast<QDialog*>(main)->done(QDialog::Rejected);
+        },
+        QStringLiteral("Main_form"));
+    clickThroughWindow(named<QLabel>(&program.Form2(), "LbOk"));
+    QVERIFY(onMain.answered());
+    QVERIFY(reached);
 }
 
 int main(int argc, char** argv) {

@@ -46,6 +46,13 @@ bool clickBoxButton(QWidget* modal, int standardButton) {
     return true;
 }
 
+void clickThroughWindow(QWidget* target) {
+    QWidget* window = target->window();
+    QVERIFY(window->windowHandle());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      target->mapTo(window, target->rect().center()));
+}
+
 bool clickChild(QWidget* root, const QString& objectName) {
     auto* button = root->findChild<QAbstractButton*>(objectName);
     if (!button)
@@ -74,6 +81,11 @@ bool waitUntil(const std::function<bool()>& done) {
 bool waitActive(QWidget* w) {
     QWindow* window = w->window()->windowHandle();
     return window && waitUntil([window] { return window->isActive(); });
+}
+
+bool waitFocusWindow(QWidget* w) {
+    QWindow* window = w->window()->windowHandle();
+    return window && waitUntil([window] { return QGuiApplication::focusWindow() == window; });
 }
 
 bool waitExposed(QWidget* w) {

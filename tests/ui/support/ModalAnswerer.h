@@ -47,6 +47,10 @@ private:
 // widget is not a message box or has no such button.
 bool clickBoxButton(QWidget* modal, int standardButton);
 
+// A click as the desktop delivers it: through the window's own handle, so that a window that a
+// modal window blocks swallows it as it would a real one.
+void clickThroughWindow(QWidget* target);
+
 // Clicks the child button called `objectName`; false when there is none.
 bool clickChild(QWidget* root, const QString& objectName);
 
@@ -58,6 +62,9 @@ bool waitUntil(const std::function<bool()>& done);
 #define WAIT_VERIFY(expr) QVERIFY(waitUntil([&] { return bool(expr); }))
 // The window of `w` is active / exposed, waited for in the same way.
 bool waitActive(QWidget* w);
+// The window of `w` takes the keys itself (a window counts as active already while a window
+// it belongs to has the keys).
+bool waitFocusWindow(QWidget* w);
 bool waitExposed(QWidget* w);
 
 // The child called `name`; aborts the test program when it is missing, since every later
