@@ -9,6 +9,7 @@
 #include "NativeFile.h"
 #include "ResultFile.h"
 #include "TableFile.h"
+#include "Utf8.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -27,7 +28,6 @@
 #include <new>
 #include <optional>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef TCODER_VERSION
@@ -258,9 +258,10 @@ private:
 };
 
 // Reads a KISS2 file into the store as a freshly read table and returns the machine; nothing
-// (reported) when the file cannot be read or is no machine we can code.
+// (reported) when the file cannot be read or is no machine we can code. keepTable: the
+// machine's every row, for writing it out.
 std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
-                                      std::ostream& err) {
+                                      std::ostream& err, bool keepTable) {
     // Only a regular file, so that opening never waits on a FIFO or a device.
     const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
     if (file != StandardInput && !handle.isOpen()) {
@@ -269,9 +270,11 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
     }
     DescriptorInput in(file == StandardInput ? STDIN_FILENO : handle.fd());
     Kiss2Machine m;
+    Kiss2NoteWriter notes(err, file);
     try {
-        m = ParseKiss2(in);
+        m = ParseKiss2(in, {.keepTable = keepTable, .note = std::ref(notes)});
     } catch (const Kiss2Error& e) {
+        notes.flush();
         if (e.line() == 0)
             sink.say(text::ReadFailed.toStdString());
         else {
@@ -280,8 +283,7 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
         }
         return std::nullopt;
     }
-    for (const Kiss2Note& n : m.notes)
-        err << file << ':' << n.line << ": note: " << n.text << '\n';
+    notes.flush();
     store.RowCount = static_cast<int32_t>(m.rows.size());
     for (int32_t i = 1; i <= store.RowCount; ++i)
         store.Table[i] = m.rows[static_cast<std::size_t>(i - 1)];
@@ -366,6 +368,7 @@ struct EncodeOptions {
     std::optional<std::string> out;
     std::optional<std::string> outDir;
     std::vector<std::string> files;
+    bool keepTable = false; // a KISS2 machine's every row, for export
 };
 
 Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Environment& env,
@@ -376,7 +379,7 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
     if (IsKiss2Name(file)) {
-        o.machine = LoadKiss2(file, *store, sink, err);
+        o.machine = LoadKiss2(file, *store, sink, err, opt.keepTable);
         if (!o.machine) {
             o.message = sink.first();
             return o;
@@ -490,6 +493,8 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
     using Json = nlohmann::ordered_json;
     Json j;
     j["file"] = o.file;
+    if (const auto hex = HexUnlessUtf8(o.file))
+        j["file_hex"] = *hex;
     j["status"] = StatusName(o.status);
     j["message"] = o.message ? Json(OneLine(*o.message)) : Json(nullptr);
     Json states = Json::array();
@@ -636,12 +641,8 @@ std::string OutDirPath(const std::string& dir, const std::string& file) {
 }
 
 // The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
-std::optional<std::pair<dev_t, ino_t>> RegularFileId(const std::string& file) {
-    struct stat st {};
-    const int r = file == StandardInput ? ::fstat(STDIN_FILENO, &st) : ::stat(file.c_str(), &st);
-    if (r != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
+std::optional<FileId> RegularFileId(const std::string& file) {
+    return file == StandardInput ? StandardInputFileId() : tcoder::RegularFileId(FsPath(file));
 }
 
 // Refuses, before anything is written, an output that is one of the inputs under any name.
@@ -664,10 +665,10 @@ int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const EncodeOptions opt = ParseEncode(args);
     std::vector<std::string> targets;
     if (opt.outDir) {
-        std::map<std::string, std::string> taken;
+        std::map<WriteTargetKey, std::string> taken; // two names of one file are one target
         for (const std::string& f : opt.files) {
             const std::string t = OutDirPath(*opt.outDir, f);
-            if (const auto [it, fresh] = taken.emplace(t, f); !fresh)
+            if (const auto [it, fresh] = taken.emplace(WriteTargetOf(FsPath(t)), f); !fresh)
                 throw UsageError{it->second + " and " + f + " would both be written to " + t};
             targets.push_back(t);
         }
@@ -716,7 +717,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return ExitFileOrRunFailure;
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
-    const std::optional<Kiss2Machine> machine = LoadKiss2(file, *store, sink, err);
+    const std::optional<Kiss2Machine> machine = LoadKiss2(file, *store, sink, err, false);
     if (!machine)
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(err, *target);
@@ -748,6 +749,7 @@ struct CodeOptions {
     bool fill = false;
     std::optional<double> budgetSeconds;
     std::optional<uint64_t> nodes;
+    bool keepTable = false; // for the formats that write the machine's every row
 };
 
 // Takes an option that chooses the codes; false when args[i] is none of them.
@@ -780,7 +782,9 @@ void CheckCodeOptions(const CodeOptions& o) {
 // run left it. Nothing (reported) when the run or the search cannot give them.
 std::optional<std::vector<std::string>> ChosenCodes(Outcome& o, const CodeOptions& c,
                                                     const Environment& env, std::ostream& err) {
-    o = EncodeOne(o.file, EncodeOptions{}, env, err);
+    EncodeOptions load;
+    load.keepTable = c.keepTable;
+    o = EncodeOne(o.file, load, env, err);
     if (!o.ran)
         return std::nullopt;
     const auto edges = MergeUndirected(o.rows);
@@ -881,6 +885,7 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
 
     Outcome o;
     o.file = files[0];
+    codes.keepTable = *format != Format::Codes;
     const auto chosen = ChosenCodes(o, codes, env, err);
     if (!chosen)
         return ExitFileOrRunFailure;
