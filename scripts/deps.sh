@@ -13,6 +13,7 @@ tcoder_run_packages=(
 # The tests and benchmarks (scripts/test), on top of the run list.
 tcoder_test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  fusefat fuse dosfstools
 )
 
 # Building and checking the Debian package (scripts/package), on top of the run list.

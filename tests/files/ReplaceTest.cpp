@@ -1,6 +1,7 @@
 // What a replaced file keeps (its ACL, its extended attributes, what an ordinary user may
 // set), and replacing where the file system or the folder makes it hard: a FAT file system
 // without chmod and chown, a folder deeper than any absolute name may be long.
+#include "Attributes.h"
 #include "FatMount.h"
 #include "FileTestSupport.h"
 #include "Writers.h"
@@ -37,53 +38,18 @@ mode_t ModeOf(const FsPath& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// An attribute's value; "<none>" when the file has none of that name.
-QByteArray AttributeOf(const FsPath& path, const char* name) {
-    QByteArray value(4096, '\0');
-    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
-    return n < 0 ? QByteArray(errno == ENODATA ? "<none>" : "<unreadable>") : value.left(n);
-}
-
-// An ACL as the kernel stores it in system.posix_acl_access and system.posix_acl_default:
-// version 2, then entries of tag, permissions and id, in tag order.
-enum AclTag : uint16_t { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20 };
-struct AclEntry {
-    AclTag tag;
-    uint16_t permissions;
-    uint32_t id = UINT32_MAX; // the owner's entries name no one
-};
-
-QByteArray AclBytes(std::initializer_list<AclEntry> entries) {
-    QByteArray out;
-    const auto put = [&out](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    put(2, 4);
-    for (const AclEntry& e : entries) {
-        put(e.tag, 2);
-        put(e.permissions, 2);
-        put(e.id, 4);
-    }
-    return out;
-}
-
 // The 0600 file of the attack: its owner and the user nobody may read and write it.
 QByteArray NobodyMayReadAndWrite() {
-    return AclBytes({{UserObj, 6},
-                     {User, 6, static_cast<uint32_t>(test::NobodyUid())},
-                     {GroupObj, 0},
-                     {Mask, 6},
-                     {Other, 0}});
+    return test::OwnerAndUserMayReadAndWrite(static_cast<uint32_t>(test::NobodyUid()));
 }
 
 class ReplacedFile : public WriterTest, public ::testing::TestWithParam<Writer> {
 protected:
     ReplacedFile() : WriterTest(GetParam()) {}
 
-    // Skips the test where the folder's file system holds no attributes of this kind.
+    // False where the folder's file system holds no attributes of this kind.
     bool setAttribute(const FsPath& path, const char* name, const QByteArray& value) {
-        if (::setxattr(path.c_str(), name, value.constData(), value.size(), 0) == 0)
+        if (test::SetAttribute(path, name, value))
             return true;
         EXPECT_EQ(errno, ENOTSUP) << std::strerror(errno);
         return false;
@@ -117,8 +83,8 @@ TEST_P(ReplacedFile, KeepsTheAclAndExtendedAttributes) {
         EXPECT_TRUE(child.returned);
         EXPECT_TRUE(child.messages.isEmpty());
         EXPECT_EQ(test::FileBytes(target), bytes);
-        EXPECT_EQ(AttributeOf(target, "system.posix_acl_access").toHex(), acl.toHex());
-        EXPECT_EQ(AttributeOf(target, "user.origin"), "lab 3");
+        EXPECT_EQ(test::AttributeOf(target, "system.posix_acl_access").toHex(), acl.toHex());
+        EXPECT_EQ(test::AttributeOf(target, "user.origin"), "lab 3");
         EXPECT_EQ(ModeOf(target), mode);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
     }
@@ -128,17 +94,18 @@ TEST_P(ReplacedFile, KeepsTheAclAndExtendedAttributes) {
 TEST_P(ReplacedFile, GainsNoAclFromItsFolder) {
     test::putFile(dir.filePath("out"), earlier);
     ASSERT_EQ(::chmod(at("out").c_str(), 0640), 0);
-    const QByteArray folderDefault = AclBytes({{UserObj, 7},
-                                               {User, 7, static_cast<uint32_t>(test::NobodyUid())},
-                                               {GroupObj, 5},
-                                               {Mask, 7},
-                                               {Other, 5}});
+    const QByteArray folderDefault =
+        test::AclBytes({{test::UserObj, 7},
+                        {test::User, 7, static_cast<uint32_t>(test::NobodyUid())},
+                        {test::GroupObj, 5},
+                        {test::Mask, 7},
+                        {test::Other, 5}});
     if (!setAttribute(ToFsPath(dir.path()), "system.posix_acl_default", folderDefault))
         GTEST_SKIP() << "the test folder's file system has no ACLs";
     test::RecordingSink sink;
     EXPECT_TRUE(write(at("out"), sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(AttributeOf(at("out"), "system.posix_acl_access"), "<none>");
+    EXPECT_EQ(test::AttributeOf(at("out"), "system.posix_acl_access"), "<none>");
     EXPECT_EQ(ModeOf(at("out")), 0640u);
 }
 
