@@ -113,9 +113,10 @@ Options of export and draw, for the codes they use:
 Files:
   A FILE of - is standard input: a table for encode, a machine for import. Other files are
   read only when they are regular files. An output replaces a regular file atomically,
-  keeping its permissions; a FIFO or a device (a pipe, a terminal, /dev/stdout) is written
-  into. An output that is one of the inputs is refused before anything is written. Every
-  option that takes a value also takes the form --option=value.
+  keeping its permissions, ACL and attributes; a FIFO, a device (a pipe, a terminal) or a
+  name of the tool's own descriptor (/dev/stdout, /dev/fd/N) is written into. An output
+  that is one of the inputs is refused before anything is written. Every option that takes a
+  value also takes the form --option=value.
 
 Exit status:
   0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read or written,
