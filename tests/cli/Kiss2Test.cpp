@@ -258,7 +258,7 @@ TEST(Kiss2, KeptTableHasALimit) {
     for (std::size_t i = 0; i <= MaxKeptRows; ++i)
         text += "0 a b 1\n";
     std::istringstream unkept(text);
-    EXPECT_EQ(ParseKiss2(unkept, {.keepTable = false}).rows,
+    EXPECT_EQ(ParseKiss2(unkept, {.keepTable = false, .note = {}}).rows,
               (std::vector<TTransition>{{1, 2, static_cast<int32_t>(MaxKeptRows) + 1}}));
     std::istringstream kept(text);
     try {

@@ -297,7 +297,12 @@ TEST(LongMachine, TakesMemoryBoundedByTheMachine) {
     for (int k = 0; k < 990; ++k) // 32 x 31 pairs, less 2
         rows += std::string(k % 2 ? "0101" : "1-10") + " s" + std::to_string(k / 31) + " s" +
                 std::to_string((k / 31 * 7 + k % 31) % 32) + " 1" + std::to_string(k % 2) + "\n";
+#if defined(__SANITIZE_ADDRESS__)
+    // A quarter as much shows the bound as well, in the sanitizer's slower build.
+    const std::size_t bytes = 26'000'000;
+#else
     const std::size_t bytes = 105'000'000;
+#endif
     const auto big = dir.put("big.kiss2", Repeated(".i 4\n.o 2\n", rows, bytes));
     const auto small = dir.put("small.kiss2", Repeated(".i 1\n.o 1\n",
                                                        "0 idle busy 1\n1 idle idle 0\n"
