@@ -125,8 +125,9 @@ TEST_P(ReplacedFile, KeepsWhatAnOrdinaryUserMaySet) {
         ASSERT_TRUE(child.exitedNormally);
         EXPECT_TRUE(child.returned);
         EXPECT_TRUE(child.messages.isEmpty());
-        EXPECT_EQ(test::FileBytes(target), bytes);
         EXPECT_EQ(ModeOf(target), mode);
+        ASSERT_EQ(::chmod(target.c_str(), mode | 0400), 0); // to read it back
+        EXPECT_EQ(test::FileBytes(target), bytes);
     }
     if (!test::IsRoot())
         GTEST_SKIP() << "only root can give a file a group its owner is not in";
