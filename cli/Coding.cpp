@@ -80,14 +80,15 @@ std::string StateLabel(std::size_t index, const std::vector<std::string>& names)
     return label;
 }
 
-Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err) {
+Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err,
+                  bool keepTable) {
     Outcome o;
     o.file = file;
     // A fresh store for every file: the first-run figures of a freshly started program.
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
     if (IsKiss2Name(file)) {
-        o.machine = LoadKiss2(file, *store, sink, err);
+        o.machine = LoadKiss2(file, *store, sink, err, keepTable);
         if (!o.machine) {
             o.message = sink.first();
             return o;
@@ -143,8 +144,8 @@ std::optional<ChosenCodes> ChooseCodes(const Outcome& run, const CodeChoice& cho
 }
 
 std::optional<CodedFile> CodeFile(const std::string& file, CodeSet set, const CodeChoice& choice,
-                                  const Environment& env, std::ostream& err) {
-    Outcome run = EncodeOne(file, env, err);
+                                  const Environment& env, std::ostream& err, bool keepTable) {
+    Outcome run = EncodeOne(file, env, err, keepTable);
     if (!run.ran)
         return std::nullopt;
     std::optional<ChosenCodes> chosen = ChooseCodes(run, choice);

@@ -63,7 +63,10 @@ std::string StateLabel(std::size_t index, const std::vector<std::string>& names)
 
 // FILE coded exactly as the windowed program codes it right after start. What stops the run
 // is reported on err under the file's name; an uncoded state's notice is left in message.
-Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err);
+// keepTable: a KISS2 machine's every row in machine->table, for writing the machine out;
+// without it the memory a long file takes stays bounded by the machine.
+Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err,
+                  bool keepTable = false);
 
 // The codes of a completed run. Nothing for a machine beyond the search's code lengths, which
 // a completed run never is: it has 1 to 32 states and their code length.
@@ -80,6 +83,7 @@ struct CodedFile {
 // one line which states the greedy run left uncoded when --fill filled them, or which states
 // the codes of the set leave uncoded.
 std::optional<CodedFile> CodeFile(const std::string& file, CodeSet set, const CodeChoice& choice,
-                                  const Environment& env, std::ostream& err);
+                                  const Environment& env, std::ostream& err,
+                                  bool keepTable = false);
 
 } // namespace tcoder::cli

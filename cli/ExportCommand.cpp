@@ -10,7 +10,9 @@ namespace tcoder::cli {
 int Export(const ExportOptions& opt, const Io& io) {
     if (OverwritesAnInput({opt.file}, {opt.target}, io.err))
         return ExitFileOrRunFailure;
-    const std::optional<CodedFile> f = CodeFile(opt.file, opt.set, opt.choice, io.env, io.err);
+    // Only the formats that write the machine out keep its every row.
+    const std::optional<CodedFile> f =
+        CodeFile(opt.file, opt.set, opt.choice, io.env, io.err, opt.format != Format::Codes);
     if (!f)
         return ExitFileOrRunFailure;
     const Outcome& o = f->run;

@@ -14,7 +14,7 @@ int Import(const ImportOptions& opt, const Io& io) {
         return ExitFileOrRunFailure;
     auto store = std::make_unique<Store>();
     PrefixedSink sink(io.err, opt.file);
-    const std::optional<Kiss2Machine> machine = LoadKiss2(opt.file, *store, sink, io.err);
+    const std::optional<Kiss2Machine> machine = LoadKiss2(opt.file, *store, sink, io.err, false);
     if (!machine)
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(io.err, opt.target);

@@ -1,7 +1,11 @@
 #include "Kiss2.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -27,34 +31,6 @@ bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-// The length of the UTF-8 sequence at s[i], or 0 when none starts there.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-    const auto byte = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80)
-        return 1;
-    std::size_t n = 0;
-    unsigned char min = 0x80, max = 0xBF; // the range of the second byte
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        min = b == 0xE0 ? 0xA0 : 0x80; // no overlong forms
-        max = b == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        min = b == 0xF0 ? 0x90 : 0x80;
-        max = b == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-    } else
-        return 0;
-    if (i + n > s.size() || byte(i + 1) < min || byte(i + 1) > max)
-        return 0;
-    for (std::size_t k = i + 2; k < i + n; ++k)
-        if (byte(k) < 0x80 || byte(k) > 0xBF)
-            return 0;
-    return n;
-}
-
 // The field as a message may show it, in quotes: control characters and bytes outside UTF-8
 // as \xHH.
 std::string Shown(std::string_view field) {
@@ -62,7 +38,7 @@ std::string Shown(std::string_view field) {
     std::string out = "\"";
     for (std::size_t i = 0; i < field.size();) {
         const auto b = static_cast<unsigned char>(field[i]);
-        const std::size_t n = IsControl(b) ? 0 : Utf8Length(field, i);
+        const std::size_t n = IsControl(b) ? 0 : Utf8SequenceLength(field, i);
         if (n == 0) {
             out += "\\x";
             out += hex[b >> 4];
@@ -76,36 +52,95 @@ std::string Shown(std::string_view field) {
     return out + '"';
 }
 
-bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = Utf8Length(s, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-bool IsUnspecified(const std::string& name) {
+bool IsUnspecified(std::string_view name) {
     return name == "*" || name == "ANY";
 }
 
+// The input's lines, a buffer at a time, each without its LF. Runs of empty lines are
+// counted in bulk: a file of nothing but line ends takes no longer than its bytes.
+class Lines {
+public:
+    enum class Result { Line, End, TooLong };
+
+    explicit Lines(std::istream& in) : in_(in) {}
+
+    // number counts every line, the one returned included. End also when reading failed.
+    Result Next(std::string_view& line, int64_t& number) {
+        for (;;) {
+            char* const data = buffer_.data();
+            std::size_t p = begin_;
+            while (p < end_ && data[p] == '\n') {
+                ++p;
+                ++number;
+            }
+            begin_ = p;
+            if (const void* lf = std::memchr(data + p, '\n', end_ - p)) {
+                const std::size_t length = static_cast<const char*>(lf) - (data + p);
+                begin_ = p + length + 1;
+                ++number;
+                line = std::string_view(data + p, length);
+                return length > MaxLineBytes ? Result::TooLong : Result::Line;
+            }
+            if (end_ - p > MaxLineBytes) {
+                ++number;
+                return Result::TooLong;
+            }
+            if (atEnd_) {
+                if (p == end_)
+                    return Result::End;
+                ++number;
+                line = std::string_view(data + p, end_ - p);
+                begin_ = end_;
+                return Result::Line;
+            }
+            // The unfinished line to the front, then as much more as fits.
+            std::memmove(data, data + p, end_ - p);
+            end_ -= p;
+            begin_ = 0;
+            in_.read(data + end_, static_cast<std::streamsize>(buffer_.size() - end_));
+            const auto got = static_cast<std::size_t>(in_.gcount());
+            end_ += got;
+            atEnd_ = got == 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t Chunk = 256 * 1024;
+    std::istream& in_;
+    // A whole line of the longest length, its LF, and a chunk more.
+    std::vector<char> buffer_ = std::vector<char>(MaxLineBytes + 1 + Chunk);
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+};
+
+// The number of states a pair may name: 1..32, and 0 for "every state".
+constexpr std::size_t StateSlots = MaxMachineStates + 1;
+
 class Reader {
 public:
+    explicit Reader(const Kiss2Reading& reading) : reading_(reading) {}
+
     Kiss2Machine Run(std::istream& in) {
-        std::string line;
-        while (ReadLine(in, line)) {
+        Lines lines(in);
+        std::string_view line;
+        for (;;) {
+            const Lines::Result r = lines.Next(line, line_);
+            if (r == Lines::Result::End)
+                break;
+            if (r == Lines::Result::TooLong)
+                Fail("line longer than " + std::to_string(MaxLineBytes) + " bytes");
             if (line_ == 1 && line.starts_with("\xEF\xBB\xBF"))
-                line.erase(0, 3); // the byte-order mark some editors write
-            if (const auto hash = line.find('#'); hash != std::string::npos)
-                line.erase(hash);
-            const auto fields = Fields(line);
-            if (fields.empty())
+                line.remove_prefix(3); // the byte-order mark some editors write
+            if (const auto hash = line.find('#'); hash != std::string_view::npos)
+                line = line.substr(0, hash);
+            Fields(line);
+            if (fields_.empty())
                 continue;
-            if (fields[0][0] == '.')
-                Header(fields);
+            if (fields_[0][0] == '.')
+                Header(fields_);
             else
-                Row(fields);
+                Row(fields_);
             if (ended_)
                 break;
         }
@@ -115,37 +150,32 @@ public:
     }
 
 private:
+    using Words = std::vector<std::string_view>;
+
     [[noreturn]] void Fail(const std::string& what) const { throw Kiss2Error(line_, what); }
 
-    // The next line without its end; false at the end of the input or when reading failed.
-    bool ReadLine(std::istream& in, std::string& line) {
-        in.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (in.bad() || (got == 0 && in.eof()))
-            return false;
-        ++line_;
-        // Without eof, a set failbit means the buffer filled before the line ended.
-        const bool tooLong = in.fail() && !in.eof();
-        const std::size_t length = in.eof() || tooLong ? got : got - 1; // less the LF
-        if (tooLong || length > MaxLineBytes)
-            Fail("line longer than " + std::to_string(MaxLineBytes) + " bytes");
-        line.assign(buffer_.data(), length);
-        return true;
+    void Note(int64_t line, std::string text) {
+        Kiss2Note note{line, std::move(text)};
+        if (reading_.note)
+            reading_.note(note);
+        else
+            m_.notes.push_back(std::move(note));
     }
 
-    // The white-space separated fields, each checked to be text a message can show.
-    std::vector<std::string> Fields(std::string_view line) const {
-        std::vector<std::string> out;
+    // The white-space separated fields into fields_, each checked to be text a message can
+    // show. They point into the line: nothing is allocated for a line.
+    void Fields(std::string_view line) {
+        fields_.clear();
         std::size_t i = 0;
         for (;;) {
             while (i < line.size() && IsBlank(line[i]))
                 ++i;
             if (i == line.size())
-                return out;
+                return;
             std::size_t j = i;
             while (j < line.size() && !IsBlank(line[j]))
                 ++j;
-            if (out.size() == MaxFields)
+            if (fields_.size() == MaxFields)
                 Fail("more than " + std::to_string(MaxFields) + " fields");
             const std::string_view field = line.substr(i, j - i);
             for (const char c : field)
@@ -153,32 +183,33 @@ private:
                     Fail(Shown(field) + " holds a control character");
             if (!IsValidUtf8(field))
                 Fail(Shown(field) + " is not valid UTF-8");
-            out.emplace_back(field);
+            fields_.push_back(field);
             i = j;
         }
     }
 
-    int32_t HeaderNumber(const std::vector<std::string>& t) const {
+    int32_t HeaderNumber(const Words& t) const {
+        const std::string d(t[0]);
         if (t.size() != 2)
-            Fail(t[0] + " takes one number");
+            Fail(d + " takes one number");
         int32_t v = 0;
         const char* first = t[1].data();
         const char* last = first + t[1].size();
         const auto [p, ec] = std::from_chars(first, last, v);
         if (ec != std::errc() || p != last || v < 0)
-            Fail(t[0] + " takes a non-negative number, not \"" + t[1] + "\"");
+            Fail(d + " takes a non-negative number, not \"" + std::string(t[1]) + "\"");
         return v;
     }
 
-    void Once(std::optional<int32_t>& slot, const std::vector<std::string>& t) {
+    void Once(std::optional<int32_t>& slot, int64_t& where, const Words& t) {
         if (slot)
-            Fail("second " + t[0] + " line");
+            Fail("second " + std::string(t[0]) + " line");
         slot = HeaderNumber(t);
-        headerLine_[t[0]] = line_;
+        where = line_;
     }
 
-    void Header(const std::vector<std::string>& t) {
-        const std::string& d = t[0];
+    void Header(const Words& t) {
+        const std::string d(t[0]);
         if (d == ".e" || d == ".end_kiss") {
             if (t.size() != 1)
                 Fail(d + " takes nothing after it");
@@ -188,57 +219,67 @@ private:
         if (rowsSeen_ > 0)
             Fail(d + " after the first transition row");
         if (d == ".i")
-            Once(inputs_, t);
+            Once(inputs_, inputsLine_, t);
         else if (d == ".o")
-            Once(outputs_, t);
+            Once(outputs_, outputsLine_, t);
         else if (d == ".p")
-            Once(products_, t);
+            Once(products_, productsLine_, t);
         else if (d == ".s")
-            Once(states_, t);
+            Once(states_, statesLine_, t);
         else if (d == ".r") {
             if (resetSeen_)
                 Fail("second .r line");
             if (t.size() != 2)
                 Fail(".r takes one state name");
             if (IsUnspecified(t[1]))
-                Fail("the reset state cannot be \"" + t[1] + "\"");
+                Fail("the reset state cannot be \"" + std::string(t[1]) + "\"");
             resetSeen_ = true;
             StateNumber(t[1]);
         } else {
             // Other tools put lines of their own in the header (.type, .ilb, ...).
-            m_.notes.push_back({line_, "header line " + d + " is not KISS2; ignored"});
+            Note(line_, "header line " + d + " is not KISS2; ignored");
         }
     }
 
     // The state's number, numbering it when it is new.
-    int32_t StateNumber(const std::string& name) {
+    int32_t StateNumber(std::string_view name) {
         if (const auto it = numbers_.find(name); it != numbers_.end())
             return it->second;
         if (static_cast<int32_t>(m_.names.size()) >= MaxMachineStates)
-            Fail("more than " + std::to_string(MaxMachineStates) + " states (\"" + name +
-                 "\" would be state " + std::to_string(m_.names.size() + 1) + ")");
-        m_.names.push_back(name);
+            Fail("more than " + std::to_string(MaxMachineStates) + " states (\"" +
+                 std::string(name) + "\" would be state " + std::to_string(m_.names.size() + 1) +
+                 ")");
+        m_.names.emplace_back(name);
         const auto n = static_cast<int32_t>(m_.names.size());
-        numbers_.emplace(name, n);
+        numbers_.emplace(std::string(name), n);
         return n;
     }
 
-    static bool IsCube(const std::string& s) {
-        for (char c : s)
-            if (c != '0' && c != '1' && c != '-')
-                return false;
-        return true;
+    static bool IsCube(std::string_view s) {
+        return std::all_of(s.begin(), s.end(),
+                           [](char c) { return c == '0' || c == '1' || c == '-'; });
     }
 
-    void Cube(const std::string& s, int32_t width, const char* what) const {
+    void Cube(std::string_view s, int32_t width, const char* what) const {
         if (static_cast<int64_t>(s.size()) != width)
-            Fail(std::string(what) + " \"" + s + "\" has " + std::to_string(s.size()) +
+            Fail(std::string(what) + " \"" + std::string(s) + "\" has " + std::to_string(s.size()) +
                  " bits, the header says " + std::to_string(width));
         if (!IsCube(s))
-            Fail(std::string(what) + " \"" + s + "\" holds characters other than 0, 1 and -");
+            Fail(std::string(what) + " \"" + std::string(s) +
+                 "\" holds characters other than 0, 1 and -");
     }
 
-    void Row(const std::vector<std::string>& t) {
+    void Keep(Kiss2Row row) {
+        keptBytes_ += row.input.size() + row.output.size();
+        if (m_.table.size() == MaxKeptRows)
+            Fail("more than " + std::to_string(MaxKeptRows) + " transition rows to write out");
+        if (keptBytes_ > MaxKeptCubeBytes)
+            Fail("more than " + std::to_string(MaxKeptCubeBytes >> 20) +
+                 " MiB of transition rows to write out");
+        m_.table.push_back(std::move(row));
+    }
+
+    void Row(const Words& t) {
         if (!inputs_ || !outputs_)
             Fail("transition row before the .i and .o header lines");
         ++rowsSeen_;
@@ -251,93 +292,146 @@ private:
         std::size_t k = 0;
         if (hasIn)
             Cube(t[k++], *inputs_, "input");
-        const std::string& present = t[k++];
-        const std::string& next = t[k++];
+        const std::string_view present = t[k++];
+        const std::string_view next = t[k++];
         if (hasOut)
             Cube(t[k], *outputs_, "output");
 
         // Number the states present then next, whatever becomes of the row.
         const int32_t from = IsUnspecified(present) ? 0 : StateNumber(present);
         const int32_t to = IsUnspecified(next) ? 0 : StateNumber(next);
-        m_.table.push_back(
-            {line_, hasIn ? t[0] : std::string(), from, to, hasOut ? t.back() : std::string()});
+        if (reading_.keepTable)
+            Keep({line_, hasIn ? std::string(t[0]) : std::string(), from, to,
+                  hasOut ? std::string(t.back()) : std::string()});
         if (to == 0) {
-            m_.notes.push_back({line_, "next state \"" + next + "\" is unspecified; row skipped"});
+            Note(line_, "next state \"" + std::string(next) + "\" is unspecified; row skipped");
             return;
         }
         // A present state "*" means the row is taken from every state; it can be expanded
         // only once all states are known.
         if (from == 0)
-            m_.notes.push_back(
-                {line_, "present state \"" + present + "\" stands for every state of the machine"});
-        events_.push_back({line_, from, to});
+            Note(line_, "present state \"" + std::string(present) +
+                            "\" stands for every state of the machine");
+        Count(from, to);
     }
 
-    void AddPair(int line, int32_t from, int32_t to) {
-        const auto key = std::make_pair(from, to);
-        if (const auto it = pairs_.find(key); it != pairs_.end()) {
-            TTransition& r = m_.rows[it->second];
-            if (r.Weight == std::numeric_limits<int32_t>::max())
-                throw Kiss2Error(line, "too many rows for one transition");
-            ++r.Weight;
-            return;
+    // A row's pair, counted. Its table row is made where the pair first appears, which is
+    // where a "*" row for its next state first appears if that came earlier: so only the
+    // first appearances are kept, and memory does not grow with the file.
+    void Count(int32_t from, int32_t to) {
+        if (!appeared_[from][to] && !appeared_[0][to]) {
+            appeared_[from][to] = true;
+            firsts_.push_back({line_, from, to});
         }
+        // A pair's weight is its own rows plus the "*" rows to its next state.
+        int64_t heaviest = 0;
+        if (from == 0) {
+            ++everyState_[to];
+            heaviest = heaviestOwn_[to] + everyState_[to];
+        } else {
+            heaviest = ++own_[from][to] + everyState_[to];
+            heaviestOwn_[to] = std::max(heaviestOwn_[to], own_[from][to]);
+        }
+        if (heaviest > std::numeric_limits<int32_t>::max() && !tooHeavyLine_)
+            tooHeavyLine_ = line_;
+    }
+
+    // The pair's table row, made when it is new; the line it first appears at if that makes
+    // more rows than a table holds.
+    std::optional<int64_t> AddPair(int64_t line, int32_t from, int32_t to) {
+        if (made_[from][to])
+            return std::nullopt;
         if (static_cast<int32_t>(m_.rows.size()) >= MaxRows)
-            throw Kiss2Error(line,
-                             "more than " + std::to_string(MaxRows) + " distinct transitions");
-        pairs_.emplace(key, m_.rows.size());
-        m_.rows.push_back({from, to, 1});
+            return line;
+        made_[from][to] = true;
+        m_.rows.push_back(
+            {from, to,
+             static_cast<int32_t>(std::min<int64_t>(own_[from][to] + everyState_[to],
+                                                    std::numeric_limits<int32_t>::max()))});
+        return std::nullopt;
     }
 
     Kiss2Machine Finish() {
         const auto states = static_cast<int32_t>(m_.names.size());
-        for (const Event& e : events_) {
-            if (e.from != 0)
-                AddPair(e.line, e.from, e.to);
-            else
-                for (int32_t s = 1; s <= states; ++s)
-                    AddPair(e.line, s, e.to);
+        std::optional<int64_t> tooManyLine;
+        for (const Appearance& a : firsts_) {
+            for (int32_t s = a.from == 0 ? 1 : a.from; s <= (a.from == 0 ? states : a.from); ++s)
+                if (!tooManyLine)
+                    tooManyLine = AddPair(a.line, s, a.to);
+            if (tooManyLine)
+                break;
         }
+        // The first of the two faults in the file's order.
+        if (tooHeavyLine_ && (!tooManyLine || *tooHeavyLine_ < *tooManyLine))
+            throw Kiss2Error(*tooHeavyLine_, "too many rows for one transition");
+        if (tooManyLine)
+            throw Kiss2Error(*tooManyLine,
+                             "more than " + std::to_string(MaxRows) + " distinct transitions");
         if (m_.rows.empty()) // an empty file too: its one line is empty
-            throw Kiss2Error(std::max(line_, 1), "no transitions");
+            throw Kiss2Error(std::max<int64_t>(line_, 1), "no transitions");
         const auto note = [this](const char* d, const std::optional<int32_t>& declared,
-                                 std::size_t found, const char* what) {
+                                 int64_t where, std::size_t found, const char* what) {
             if (declared && static_cast<std::size_t>(*declared) != found)
-                m_.notes.push_back(
-                    {headerLine_[d], std::string(d) + " says " + std::to_string(*declared) + " " +
-                                         what + ", the machine has " + std::to_string(found)});
+                Note(where, std::string(d) + " says " + std::to_string(*declared) + " " + what +
+                                ", the machine has " + std::to_string(found));
         };
         m_.inputs = *inputs_;
         m_.outputs = *outputs_;
         m_.hasReset = resetSeen_;
-        note(".p", products_, rowsSeen_, "rows");
-        note(".s", states_, m_.names.size(), "states");
+        note(".p", products_, productsLine_, rowsSeen_, "rows");
+        note(".s", states_, statesLine_, m_.names.size(), "states");
         return std::move(m_);
     }
 
-    struct Event {
-        int line;
+    struct Appearance {
+        int64_t line;
         int32_t from; // 0: every state
         int32_t to;
     };
+    template <typename T> using PairTable = std::array<std::array<T, StateSlots>, StateSlots>;
 
-    std::vector<char> buffer_ = std::vector<char>(MaxLineBytes + 2); // one byte more, and NUL
+    const Kiss2Reading& reading_;
     Kiss2Machine m_;
-    std::vector<Event> events_;
-    std::map<std::string, int32_t> numbers_;
-    std::map<std::pair<int32_t, int32_t>, std::size_t> pairs_;
-    std::map<std::string, int> headerLine_;
+    Words fields_;
+    std::vector<Appearance> firsts_; // at most one per pair: bounded by the machine
+    PairTable<bool> appeared_{};     // [from][to], from 0: a "*" row
+    PairTable<bool> made_{};
+    PairTable<int64_t> own_{};                      // rows of the pair itself
+    std::array<int64_t, StateSlots> everyState_{};  // "*" rows to each next state
+    std::array<int64_t, StateSlots> heaviestOwn_{}; // the most own rows of a pair to it
+    std::optional<int64_t> tooHeavyLine_;
+    std::map<std::string, int32_t, std::less<>> numbers_;
     std::optional<int32_t> inputs_, outputs_, products_, states_;
+    int64_t inputsLine_ = 0, outputsLine_ = 0, productsLine_ = 0, statesLine_ = 0;
     bool resetSeen_ = false;
     bool ended_ = false;
     std::size_t rowsSeen_ = 0;
-    int line_ = 0;
+    std::size_t keptBytes_ = 0;
+    int64_t line_ = 0;
 };
 
 } // namespace
 
-Kiss2Machine ParseKiss2(std::istream& in) {
-    return Reader().Run(in);
+Kiss2Machine ParseKiss2(std::istream& in, const Kiss2Reading& reading) {
+    return Reader(reading).Run(in);
+}
+
+void Kiss2NoteWriter::operator()(const Kiss2Note& note) {
+    buffer_ += file_;
+    buffer_ += ':';
+    buffer_ += std::to_string(note.line);
+    buffer_ += ": note: ";
+    buffer_ += note.text;
+    buffer_ += '\n';
+    if (buffer_.size() >= 64 * 1024)
+        flush();
+}
+
+void Kiss2NoteWriter::flush() {
+    if (buffer_.empty())
+        return;
+    err_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
 }
 
 } // namespace tcoder::cli

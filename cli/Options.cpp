@@ -2,6 +2,7 @@
 
 #include "NativeFile.h"
 #include "ToolFiles.h"
+#include "WholeFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -85,9 +86,10 @@ Options of export and draw, for the codes they use:
 Files:
   A FILE of - is standard input: a table for encode, a machine for import. Other files are
   read only when they are regular files. An output replaces a regular file atomically,
-  keeping its permissions; a FIFO or a device (a pipe, a terminal, /dev/stdout) is written
-  into. An output that is one of the inputs is refused before anything is written. Every
-  option that takes a value also takes the form --option=value.
+  keeping its permissions, ACL and attributes; a FIFO, a device (a pipe, a terminal) or a
+  name of the tool's own descriptor (/dev/stdout, /dev/fd/N) is written into. An output
+  that is one of the inputs is refused before anything is written. Every option that takes a
+  value also takes the form --option=value.
 
 Exit status:
   0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read or written,
@@ -250,10 +252,10 @@ EncodeOptions ParseEncode(const std::vector<std::string>& args) {
     if (o.out)
         o.targets = {*o.out};
     if (o.outDir) {
-        std::map<std::string, std::string> taken;
+        std::map<WriteTargetKey, std::string> taken; // two names of one file are one target
         for (const std::string& f : o.files) {
             const std::string t = OutDirPath(*o.outDir, f);
-            if (const auto [it, fresh] = taken.emplace(t, f); !fresh)
+            if (const auto [it, fresh] = taken.emplace(WriteTargetOf(FsPath(t)), f); !fresh)
                 throw UsageError{it->second + " and " + f + " would both be written to " + t};
             o.targets.push_back(t);
         }

@@ -2,6 +2,7 @@
 
 #include "ResultFile.h"
 #include "ToolFiles.h"
+#include "Utf8.h"
 
 #include <QString>
 
@@ -110,6 +111,8 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
     using Json = nlohmann::ordered_json;
     Json j;
     j["file"] = o.file;
+    if (const auto hex = HexUnlessUtf8(o.file))
+        j["file_hex"] = *hex;
     j["status"] = StatusName(o.status);
     j["message"] = o.message ? Json(OneLine(*o.message)) : Json(nullptr);
     Json states = Json::array();

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sys/stat.h>
+#include <functional>
 #include <unistd.h>
 
 namespace tcoder::cli {
@@ -25,7 +25,7 @@ bool IsKiss2Name(const std::string& file) {
 }
 
 std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
-                                      std::ostream& err) {
+                                      std::ostream& err, bool keepTable) {
     // Only a regular file, so that opening never waits on a FIFO or a device.
     const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
     if (file != StandardInput && !handle.isOpen()) {
@@ -34,9 +34,11 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
     }
     DescriptorInput in(file == StandardInput ? STDIN_FILENO : handle.fd());
     Kiss2Machine m;
+    Kiss2NoteWriter notes(err, file);
     try {
-        m = ParseKiss2(in);
+        m = ParseKiss2(in, {.keepTable = keepTable, .note = std::ref(notes)});
     } catch (const Kiss2Error& e) {
+        notes.flush();
         if (e.line() == 0)
             sink.say(text::ReadFailed.toStdString());
         else {
@@ -45,8 +47,7 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
         }
         return std::nullopt;
     }
-    for (const Kiss2Note& n : m.notes)
-        err << file << ':' << n.line << ": note: " << n.text << '\n';
+    notes.flush();
     store.RowCount = static_cast<int32_t>(m.rows.size());
     for (int32_t i = 1; i <= store.RowCount; ++i)
         store.Table[i] = m.rows[static_cast<std::size_t>(i - 1)];
@@ -70,12 +71,8 @@ bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
 namespace {
 
 // The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
-std::optional<std::pair<dev_t, ino_t>> RegularFileId(const std::string& file) {
-    struct stat st {};
-    const int r = file == StandardInput ? ::fstat(STDIN_FILENO, &st) : ::stat(file.c_str(), &st);
-    if (r != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
+std::optional<FileId> RegularFileId(const std::string& file) {
+    return file == StandardInput ? StandardInputFileId() : tcoder::RegularFileId(FsPath(file));
 }
 
 } // namespace

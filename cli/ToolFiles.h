@@ -45,9 +45,10 @@ private:
 };
 
 // Reads a KISS2 file into the store as a freshly read table and returns the machine; nothing
-// (reported) when the file cannot be read or is no machine we can code.
+// (reported) when the file cannot be read or is no machine we can code. keepTable: the
+// machine's every row, for writing it out.
 std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
-                                      std::ostream& err);
+                                      std::ostream& err, bool keepTable);
 
 // Reads a .prs table; false (reported) when it cannot be read.
 bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink);

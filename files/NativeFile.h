@@ -4,8 +4,11 @@
 
 #include <QString>
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <utility>
 #include <vector>
@@ -42,6 +45,23 @@ private:
 // Both programs call this at start-up: under a file-size limit a write then fails with its
 // message (old file intact) instead of the process being killed by SIGXFSZ.
 void IgnoreFileSizeSignal();
+
+// The command-line tool calls this at start-up. A standard descriptor the caller closed
+// stays taken, so that the next file opened does not become, say, standard output; and it
+// stays useless, so that reading or writing it, under any name, fails as it would have.
+void ReserveStandardDescriptors();
+
+// Which file an open file is, so that two names of one file compare equal.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+// The regular file path leads to, symlinks followed; none when it is anything else.
+std::optional<FileId> RegularFileId(const FsPath& path);
+// The same for whatever standard input reads.
+std::optional<FileId> StandardInputFileId();
 
 // Opens path for reading when it names a regular file, symlinks followed. A FIFO, a device,
 // a folder or a socket gives a closed handle, without waiting for a writer or a device.

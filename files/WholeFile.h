@@ -6,25 +6,47 @@
 
 #include <QByteArray>
 
+#include <compare>
+#include <cstdint>
+#include <string>
+
 namespace tcoder {
 
 // What a writer does when the path names an existing FIFO or character device (a pipe,
-// a terminal, /dev/stdout).
+// a terminal), or one of the process's own open descriptors (/dev/stdout, /dev/fd/N).
 enum class StreamTargets {
     Refuse,        // the "cannot create" message: the windows never replace nor wait on one
     WriteDirectly, // written into, as a shell redirect would: the command-line tool
 };
 
-// Writes bytes to a temporary file beside the file path names (after symlinks, which stay)
-// and renames it over that file only once every byte is on disk. On failure the earlier
-// file stays and no temporary file remains. A replaced file keeps its permission bits, and
-// its owner and group as far as the process may set them. An existing target that is not
-// a regular file is never replaced: streams as asked, anything else "cannot create".
-// Reports "cannot create" or "cannot write" to sink and returns false on failure.
+// Writes bytes to a new file beside the file path names (after symlinks, which stay) and
+// puts it in that file's place only once every byte is on disk. On failure the earlier file
+// stays and no temporary file remains, nor after SIGINT, SIGTERM or SIGHUP (the process then
+// ends of the signal as it would have); where the file system allows, the new file has no
+// name until it is complete, so that not even SIGKILL leaves one. A replaced file keeps its
+// permission bits, its extended attributes and ACL, and its owner and group as far as the
+// process may set them; metadata the file system cannot hold is no failure. Folders are
+// worked in relative to their open descriptor, so their depth does not matter.
+//
+// An existing target that is not a regular file is never replaced: streams as asked (a
+// descriptor of the process is written through, appending when it was opened so), anything
+// else "cannot create". Reports "cannot create" or "cannot write" to sink and returns false
+// on failure. One write at a time: the signal handling is the process's.
 bool WriteWholeFile(const FsPath& path, const QByteArray& bytes, MessageSink& sink,
                     StreamTargets streams = StreamTargets::Refuse);
 
 // The write-failure message, for failures found before the file is touched.
 void ReportWriteFailure(MessageSink& sink);
+
+// Which file a write to path would put its bytes into: equal for two paths exactly when
+// they lead to one file, an existing one (by device and inode) or a new one (by its
+// folder's device and inode and its name). A path that leads nowhere counts as its text.
+struct WriteTargetKey {
+    enum class Kind { Existing, New, Unresolved } kind = Kind::Unresolved;
+    FileId file;      // Existing: the file; New: its folder
+    std::string name; // New: the name in the folder; Unresolved: the path
+    friend auto operator<=>(const WriteTargetKey&, const WriteTargetKey&) = default;
+};
+WriteTargetKey WriteTargetOf(const FsPath& path);
 
 } // namespace tcoder

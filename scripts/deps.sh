@@ -16,6 +16,7 @@ tcoder_run_packages=(
 tcoder_test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
   berkeley-abc
+  fusefat fuse dosfstools
 )
 
 # Debian's hardening flags (dpkg-buildflags), with which scripts/package builds the package

@@ -97,7 +97,9 @@ private:
 struct ProgramSetup {
     int stdinFd = -1; // -1: an empty pipe
     enum class Output { Captured, Closed, Given } output = Output::Captured;
-    int stdoutFd = -1; // with Given
+    int stdoutFd = -1;               // with Given
+    Output error = Output::Captured; // standard error, likewise
+    int stderrFd = -1;
     rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
@@ -143,9 +145,14 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args, const Program
             ::dup2(setup.stdoutFd, STDOUT_FILENO);
         else
             ::close(STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        for (const int fd :
-             {in[0], in[1], out[0], out[1], err[0], err[1], setup.stdinFd, setup.stdoutFd})
+        if (setup.error == ProgramSetup::Output::Captured)
+            ::dup2(err[1], STDERR_FILENO);
+        else if (setup.error == ProgramSetup::Output::Given)
+            ::dup2(setup.stderrFd, STDERR_FILENO);
+        else
+            ::close(STDERR_FILENO);
+        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1], setup.stdinFd,
+                             setup.stdoutFd, setup.stderrFd})
             if (fd > STDERR_FILENO)
                 ::close(fd);
         rlimit limit{};

@@ -164,3 +164,123 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace tcoder::cli
+
+namespace tcoder::cli {
+namespace {
+
+// The header, then more empty lines than an int counts, then a row that is noted and one
+// that is wrong: made as it is read, a block at a time.
+class PastTwoToThe31 : public std::streambuf {
+public:
+    static constexpr int64_t EmptyLines = (int64_t{1} << 31) + 5;
+
+protected:
+    int_type underflow() override {
+        if (!head_.empty())
+            return Give(head_);
+        if (emptyLeft_ > 0) {
+            const auto n = static_cast<std::size_t>(
+                std::min<int64_t>(emptyLeft_, static_cast<int64_t>(block_.size())));
+            emptyLeft_ -= static_cast<int64_t>(n);
+            setg(block_.data(), block_.data(), block_.data() + n);
+            return '\n';
+        }
+        if (!tail_.empty())
+            return Give(tail_);
+        return traits_type::eof();
+    }
+
+private:
+    int_type Give(std::string& part) {
+        given_ = std::move(part);
+        part.clear();
+        setg(given_.data(), given_.data(), given_.data() + given_.size());
+        return traits_type::to_int_type(given_[0]);
+    }
+
+    std::string head_ = ".i 1\n.o 1\n";
+    int64_t emptyLeft_ = EmptyLines;
+    std::string tail_ = "1 a * 0\n0 a b 1 extra\n";
+    std::string given_;
+    std::vector<char> block_ = std::vector<char>(1 << 20, '\n');
+};
+
+TEST(Kiss2, LinesPastTwoToThe31AreCountedRight) {
+    PastTwoToThe31 source;
+    std::istream in(&source);
+    std::vector<Kiss2Note> notes;
+    const int64_t noted = 2 + PastTwoToThe31::EmptyLines + 1;
+    try {
+        ParseKiss2(in,
+                   {.keepTable = false, .note = [&](const Kiss2Note& n) { notes.push_back(n); }});
+        FAIL() << "the wrong row was accepted";
+    } catch (const Kiss2Error& e) {
+        EXPECT_EQ(e.line(), noted + 1) << e.what();
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].line, noted);
+}
+
+// Without the table the reader keeps only the first appearance of each pair, yet the rows,
+// their order and their weights are those of every row counted: "*" rows before and after a
+// pair's own rows, states named after the "*" row, repeats.
+TEST(Kiss2, CountsAsEveryRowWithoutKeepingThem) {
+    std::string text = ".i 1\n.o 1\n";
+    for (int round = 0; round < 1000; ++round)
+        text += "0 b c 1\n"
+                "1 * c 0\n"
+                "0 a b 1\n"
+                "1 c c 0\n"
+                "- d a 1\n"
+                "0 * a 0\n";
+    std::istringstream in(text);
+    const Kiss2Machine m = ParseKiss2(in, {.keepTable = false, .note = [](const Kiss2Note&) {}});
+    EXPECT_EQ(m.names, (std::vector<std::string>{"b", "c", "a", "d"}));
+    EXPECT_EQ(m.rows, (std::vector<TTransition>{{1, 2, 2000},
+                                                {2, 2, 2000},
+                                                {3, 2, 1000},
+                                                {4, 2, 1000},
+                                                {3, 1, 1000},
+                                                {4, 3, 2000},
+                                                {1, 3, 1000},
+                                                {2, 3, 1000},
+                                                {3, 3, 1000}}));
+    EXPECT_TRUE(m.table.empty());
+    EXPECT_TRUE(m.notes.empty());
+    std::istringstream again(text);
+    EXPECT_EQ(ParseKiss2(again).rows, m.rows);
+}
+
+// The table that writing the machine out needs is bounded: the row beyond the limit is an
+// error at its line, unless the table is not kept.
+TEST(Kiss2, KeptTableHasALimit) {
+    std::string text = ".i 1\n.o 1\n";
+    for (std::size_t i = 0; i <= MaxKeptRows; ++i)
+        text += "0 a b 1\n";
+    std::istringstream unkept(text);
+    EXPECT_EQ(ParseKiss2(unkept, {.keepTable = false, .note = {}}).rows,
+              (std::vector<TTransition>{{1, 2, static_cast<int32_t>(MaxKeptRows) + 1}}));
+    std::istringstream kept(text);
+    try {
+        ParseKiss2(kept);
+        FAIL() << "a table beyond the limit was kept";
+    } catch (const Kiss2Error& e) {
+        EXPECT_EQ(e.line(), 2 + static_cast<int64_t>(MaxKeptRows) + 1);
+        EXPECT_EQ(std::string(e.what()), "more than 100000 transition rows to write out");
+    }
+    const std::string cube((MaxKeptCubeBytes >> 10) + 1, '1');
+    std::string wide = ".i " + std::to_string(cube.size()) + "\n.o 0\n";
+    for (int i = 0; i < 1024; ++i)
+        wide += cube + " a b\n";
+    std::istringstream wideIn(wide);
+    try {
+        ParseKiss2(wideIn);
+        FAIL() << "more than the bytes allowed were kept";
+    } catch (const Kiss2Error& e) {
+        EXPECT_EQ(e.line(), 2 + 1024);
+        EXPECT_EQ(std::string(e.what()), "more than 16 MiB of transition rows to write out");
+    }
+}
+
+} // namespace
+} // namespace tcoder::cli

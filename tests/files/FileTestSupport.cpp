@@ -1,6 +1,8 @@
 #include "FileTestSupport.h"
 
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,7 +10,17 @@
 
 namespace tcoder::test {
 
-ChildResult runWithFileSizeLimit(long limitBytes, const std::function<bool(MessageSink&)>& write) {
+uid_t NobodyUid() {
+    const passwd* pw = ::getpwnam("nobody");
+    return pw ? pw->pw_uid : 65534;
+}
+
+gid_t NobodyGid() {
+    const passwd* pw = ::getpwnam("nobody");
+    return pw ? pw->pw_gid : 65534;
+}
+
+ChildResult runInChild(const ChildSetup& setup, const std::function<bool(MessageSink&)>& write) {
     ChildResult result;
     int fds[2];
     if (pipe(fds) != 0)
@@ -18,12 +30,18 @@ ChildResult runWithFileSizeLimit(long limitBytes, const std::function<bool(Messa
         return result;
     if (pid == 0) {
         close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = static_cast<rlim_t>(limitBytes);
-        if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            _exit(3);
+        if (setup.fileSizeLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{};
+            getrlimit(RLIMIT_FSIZE, &lim);
+            lim.rlim_cur = static_cast<rlim_t>(setup.fileSizeLimit);
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                _exit(3);
+        }
+        if (setup.asNobody && (::setgroups(0, nullptr) != 0 ||
+                               ::setresgid(NobodyGid(), NobodyGid(), NobodyGid()) != 0 ||
+                               ::setresuid(NobodyUid(), NobodyUid(), NobodyUid()) != 0))
+            _exit(5);
         RecordingSink sink;
         const bool ok = write(sink);
         // One line per message: context, tab, text; the first line is the result.

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <ostream>
+#include <sys/types.h>
 
 namespace tcoder {
 
@@ -58,9 +59,26 @@ struct ChildResult {
     QList<Message> messages;
 };
 
-// Runs write in a forked child whose files may not grow beyond limitBytes (SIGXFSZ
-// ignored, so the write system call fails with EFBIG as on a full disk).
-ChildResult runWithFileSizeLimit(long limitBytes, const std::function<bool(MessageSink&)>& write);
+struct ChildSetup {
+    // Files may not grow beyond this (SIGXFSZ ignored, so the write system call fails with
+    // EFBIG as on a full disk); negative: no limit.
+    long fileSizeLimit = -1;
+    // Runs as the user nobody, with no groups: the ordinary user's case when the tests run
+    // as root.
+    bool asNobody = false;
+};
+
+// Runs write in a forked child set up so.
+ChildResult runInChild(const ChildSetup& setup, const std::function<bool(MessageSink&)>& write);
+
+inline ChildResult runWithFileSizeLimit(long limitBytes,
+                                        const std::function<bool(MessageSink&)>& write) {
+    return runInChild({limitBytes, false}, write);
+}
+
+// The user and group nobody runs as (ChildSetup::asNobody).
+uid_t NobodyUid();
+gid_t NobodyGid();
 
 } // namespace test
 } // namespace tcoder

@@ -1,9 +1,9 @@
 // What the two writers do with whatever the path names: nothing yet, a regular file, a
-// symlink, a special file, a name in another encoding, and failures on the way.
+// symlink, a special file, one of the process's own descriptors, a name in another
+// encoding, and failures on the way; and which paths name one target.
 #include "FileTestSupport.h"
 #include "NonRegularFiles.h"
-#include "ResultFile.h"
-#include "TableFile.h"
+#include "Writers.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,62 +21,13 @@ namespace tcoder {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CreateMessage;
 using test::Message;
 using test::SpecialFile;
-
-const QString CreateMessage = QStringLiteral(u"Ошибка создания файла ");
-const QString WriteMessage = QStringLiteral(u"Ошибка записи в файл ");
-
-struct Writer {
-    const char* name;
-    std::function<bool(const FsPath&, MessageSink&, StreamTargets)> write;
-    friend void PrintTo(const Writer& c, std::ostream* os) { *os << c.name; }
-};
-
-RowTable someRows() {
-    RowTable rows;
-    rows[1] = {1, 2, 5};
-    rows[2] = {2, 3, 3};
-    rows[3] = {3, 4, 1};
-    return rows;
-}
-
-const Writer Writers[] = {
-    {"table_file",
-     [](const FsPath& path, MessageSink& sink, StreamTargets streams) {
-         return WriteTableFile(path, 3, 4, someRows(), sink, streams);
-     }},
-    {"result_file",
-     [](const FsPath& path, MessageSink& sink, StreamTargets streams) {
-         return WriteResultFile(path, "1,1111", {"01", "00", "10", "11"}, sink, streams);
-     }},
-};
-
-// A folder of its own and the writer under test.
-class WriterTest {
-protected:
-    explicit WriterTest(const Writer& writer) : writer_(writer) {}
-
-    FsPath at(const QString& name) const { return ToFsPath(dir.filePath(name)); }
-    bool write(const FsPath& path, MessageSink& sink,
-               StreamTargets streams = StreamTargets::Refuse) const {
-        return writer_.write(path, sink, streams);
-    }
-    // What the writer puts into a new plain file.
-    QByteArray expected() const {
-        QTemporaryDir elsewhere;
-        const FsPath path = ToFsPath(elsewhere.filePath("plain"));
-        test::RecordingSink sink;
-        EXPECT_TRUE(write(path, sink));
-        return test::FileBytes(path);
-    }
-
-    QTemporaryDir dir;
-    const QByteArray earlier = "the user's earlier file";
-
-private:
-    const Writer& writer_;
-};
+using test::WriteMessage;
+using test::Writer;
+using test::Writers;
+using test::WriterTest;
 
 class WriteFailure : public WriterTest, public ::testing::TestWithParam<Writer> {
 protected:
@@ -129,17 +80,19 @@ TEST_P(WriteFailure, SymlinkLoopIsNoPlaceForAFile) {
     EXPECT_EQ(test::dirEntries(dir.path()), (QStringList{"a", "b"}));
 }
 
-// A file its owner made read-only is not replaced behind its back; root writes anything,
-// as it could into the file itself.
-TEST_P(WriteFailure, ReadOnlyFileStaysUnlessRoot) {
-    if (test::IsRoot())
-        GTEST_SKIP() << "root may write a read-only file";
+// A file its owner made read-only is not replaced behind its back, although its folder
+// would allow it. (Root writes anything, as it could into the file itself.)
+TEST_P(WriteFailure, ReadOnlyFileStaysForAnOrdinaryUser) {
     test::putFile(dir.filePath("out"), earlier);
     fs::permissions(at("out"), fs::perms::owner_read | fs::perms::group_read);
-    test::RecordingSink sink;
-    EXPECT_FALSE(write(at("out"), sink));
-    EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
-    EXPECT_EQ(test::FileBytes(at("out")), earlier);
+    const FsPath target = at("out");
+    const auto& writer = GetParam().write;
+    const test::ChildResult child = asOrdinaryUser(
+        [&](MessageSink& sink) { return writer(target, sink, StreamTargets::Refuse); }, {"out"});
+    ASSERT_TRUE(child.exitedNormally);
+    EXPECT_FALSE(child.returned);
+    EXPECT_EQ(child.messages, (QList<Message>{{CreateMessage, 51}}));
+    EXPECT_EQ(test::FileBytes(target), earlier);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
 }
 
@@ -311,6 +264,95 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" +
                test::Name(std::get<1>(info.param));
     });
+
+ino_t Inode(const FsPath& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class DescriptorTarget : public WriterTest, public ::testing::TestWithParam<Writer> {
+protected:
+    DescriptorTarget() : WriterTest(GetParam()) {}
+};
+
+// /dev/stdout and its kin, when the descriptor is a regular file (a redirect into a log):
+// the tool writes through the descriptor, appending as the redirect asked, and never puts a
+// new file in the old one's place; the windows refuse such a name as any stream.
+TEST_P(DescriptorTarget, IsWrittenThroughNeverReplaced) {
+    const QByteArray bytes = expected();
+    test::putFile(dir.filePath("log"), earlier);
+    const FileHandle log(::open(at("log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(log.isOpen());
+    const ino_t inode = Inode(at("log"));
+    const std::string fd = std::to_string(log.fd());
+    fs::create_symlink("/proc/self/fd/" + fd, at("link"));
+    QByteArray want = earlier;
+    for (const std::string& name :
+         {"/proc/self/fd/" + fd, "/dev/fd/" + fd,
+          "/proc/" + std::to_string(::getpid()) + "/fd/" + fd, at("link").native()}) {
+        SCOPED_TRACE(name);
+        test::RecordingSink sink;
+        EXPECT_TRUE(write(name, sink, StreamTargets::WriteDirectly));
+        EXPECT_TRUE(sink.messages.isEmpty());
+        want += bytes;
+        EXPECT_EQ(test::FileBytes(at("log")), want);
+        EXPECT_EQ(Inode(at("log")), inode);
+
+        test::RecordingSink refused;
+        EXPECT_FALSE(write(name, refused, StreamTargets::Refuse));
+        EXPECT_EQ(refused.messages, (QList<Message>{{CreateMessage, 51}}));
+        EXPECT_EQ(test::FileBytes(at("log")), want);
+    }
+    EXPECT_EQ(test::dirEntries(dir.path()), (QStringList{"link", "log"}));
+}
+
+// A descriptor open for reading only, or not open at all, fails as writing to it does.
+TEST_P(DescriptorTarget, ThatCannotBeWrittenGivesTheWriteMessage) {
+    test::putFile(dir.filePath("log"), earlier);
+    const FileHandle readOnly(::open(at("log").c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle closed(::open(at("log").c_str(), O_RDONLY | O_CLOEXEC));
+    const int closedNumber = closed.fd();
+    closed.close();
+    for (const int fd : {readOnly.fd(), closedNumber}) {
+        SCOPED_TRACE(fd);
+        test::RecordingSink sink;
+        EXPECT_FALSE(write("/dev/fd/" + std::to_string(fd), sink, StreamTargets::WriteDirectly));
+        EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
+        EXPECT_EQ(test::FileBytes(at("log")), earlier);
+    }
+    EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"log"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DescriptorTarget, ::testing::ValuesIn(Writers),
+                         [](const auto& info) { return info.param.name; });
+
+// Two paths are one target exactly when a write to either would put its bytes into the same
+// file: an existing one under any of its names, or a new one under its folder and name.
+TEST(WriteTargetOf, NamesOfOneFileAreOneTarget) {
+    QTemporaryDir dir;
+    const FsPath root = ToFsPath(dir.path());
+    test::putFile(dir.filePath("a"), "a");
+    test::putFile(dir.filePath("b"), "b");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    fs::create_hard_link(root / "a", root / "hard");
+    fs::create_symlink("a", root / "soft");
+    fs::create_symlink("../a", root / "sub/up");
+    fs::create_symlink("new", root / "dangling");
+    const FileHandle open(::open((root / "a").c_str(), O_RDONLY | O_CLOEXEC));
+    const auto key = [&root](const std::string& name) { return WriteTargetOf(root / name); };
+
+    for (const char* name : {"hard", "soft", "sub/up", "sub/../a", "./a"})
+        EXPECT_EQ(key(name), key("a")) << name;
+    EXPECT_EQ(WriteTargetOf("/dev/fd/" + std::to_string(open.fd())), key("a"));
+    EXPECT_EQ(key("dangling"), key("new"));
+    EXPECT_EQ(key("sub/../new"), key("new"));
+    EXPECT_NE(key("a"), key("b"));
+    EXPECT_NE(key("new"), key("a"));
+    EXPECT_NE(key("new"), key("sub/new"));
+    EXPECT_NE(key("new"), key("other"));
+    EXPECT_EQ(key("missing/x"), key("missing/x"));
+    EXPECT_NE(key("missing/x"), key("missing/y"));
+}
 
 } // namespace
 } // namespace tcoder

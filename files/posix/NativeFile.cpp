@@ -72,4 +72,32 @@ void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void ReserveStandardDescriptors() {
+    // The lowest free number is taken, so in this order each closed one is filled in turn.
+    // A path-only descriptor can be neither read nor written.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_PATH) < 0)
+            return;
+}
+
+namespace {
+
+std::optional<FileId> RegularId(const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+} // namespace
+
+std::optional<FileId> RegularFileId(const FsPath& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? RegularId(st) : std::nullopt;
+}
+
+std::optional<FileId> StandardInputFileId() {
+    struct stat st {};
+    return ::fstat(STDIN_FILENO, &st) == 0 ? RegularId(st) : std::nullopt;
+}
+
 } // namespace tcoder
