@@ -133,10 +133,10 @@ struct UsageError {
     std::string text;
 };
 
-// File names are bytes as the shell hands them over, passed on unchanged (FsPath): a name
-// in another encoding than UTF-8 must reach its own file.
+// File names are bytes as the shell hands them over (on Windows UTF-8), passed on unchanged
+// (ArgumentPath): a name in another encoding than UTF-8 must reach its own file.
 bool IsKiss2Name(const std::string& file) {
-    std::string suffix = FsPath(file).extension().string();
+    std::string suffix = ArgumentText(ArgumentPath(file).extension());
     std::transform(suffix.begin(), suffix.end(), suffix.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return suffix == ".kiss2" || suffix == ".kiss";
@@ -264,7 +264,8 @@ private:
 std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
                                       std::ostream& err, bool keepTable) {
     // Only a regular file, so that opening never waits on a FIFO or a device.
-    const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
+    const FileHandle handle =
+        file == StandardInput ? FileHandle() : OpenRegularFile(ArgumentPath(file));
     if (file != StandardInput && !handle.isOpen()) {
         sink.say(text::OpenFailed.toStdString());
         return std::nullopt;
@@ -296,7 +297,7 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
 // Reads a .prs table; false (reported) when it cannot be read.
 bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
     if (file != StandardInput)
-        return ReadTableFile(FsPath(file), store, sink) && !sink.first();
+        return ReadTableFile(ArgumentPath(file), store, sink) && !sink.first();
     QFile in;
     if (!in.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         sink.say(text::OpenFailed.toStdString());
@@ -425,8 +426,8 @@ Outcome EncodeOne(const std::string& file, const EncodeOptions& opt, const Envir
 // A FIFO or a device (a pipe, a terminal, /dev/stdout) is written into, as a redirect would.
 void WriteResult(Outcome& o, const std::string& path, std::ostream& err) {
     PrefixedSink sink(err, path);
-    if (!WriteResultFile(FsPath(path), QString::fromStdString(o.qualityText), QStrings(o.codes),
-                         sink, StreamTargets::WriteDirectly)) {
+    if (!WriteResultFile(ArgumentPath(path), QString::fromStdString(o.qualityText),
+                         QStrings(o.codes), sink, StreamTargets::WriteDirectly)) {
         o.status = Status::FileError;
         o.message = sink.first();
     }
@@ -638,12 +639,13 @@ EncodeOptions ParseEncode(const std::vector<std::string>& args) {
 }
 
 std::string OutDirPath(const std::string& dir, const std::string& file) {
-    return (FsPath(dir) / FsPath(file).stem().concat(".txt")).native();
+    return ArgumentText(ArgumentPath(dir) / ArgumentPath(file).stem().concat(".txt"));
 }
 
 // The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
 std::optional<FileId> RegularFileId(const std::string& file) {
-    return file == StandardInput ? StandardInputFileId() : tcoder::RegularFileId(FsPath(file));
+    return file == StandardInput ? StandardInputFileId()
+                                 : tcoder::RegularFileId(ArgumentPath(file));
 }
 
 // Refuses, before anything is written, an output that is one of the inputs under any name.
@@ -669,7 +671,7 @@ int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream
         std::map<WriteTargetKey, std::string> taken; // two names of one file are one target
         for (const std::string& f : opt.files) {
             const std::string t = OutDirPath(*opt.outDir, f);
-            if (const auto [it, fresh] = taken.emplace(WriteTargetOf(FsPath(t)), f); !fresh)
+            if (const auto [it, fresh] = taken.emplace(WriteTargetOf(ArgumentPath(t)), f); !fresh)
                 throw UsageError{it->second + " and " + f + " would both be written to " + t};
             targets.push_back(t);
         }
@@ -678,7 +680,7 @@ int Encode(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return ExitFileOrRunFailure;
     if (opt.outDir) {
         std::error_code ignored; // a folder that cannot be made fails each write
-        std::filesystem::create_directories(*opt.outDir, ignored);
+        std::filesystem::create_directories(ArgumentPath(*opt.outDir), ignored);
     }
 
     int worst = ExitCoded;
@@ -722,7 +724,7 @@ int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!machine)
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(err, *target);
-    if (!WriteTableFile(FsPath(*target), store->RowCount, store->StateCount, store->Table,
+    if (!WriteTableFile(ArgumentPath(*target), store->RowCount, store->StateCount, store->Table,
                         writeSink, StreamTargets::WriteDirectly))
         return ExitFileOrRunFailure;
     for (std::size_t i = 0; i < machine->names.size(); ++i)
@@ -836,7 +838,7 @@ bool ReportUncoded(const Outcome& o, const std::vector<std::string>& codes, std:
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err) {
     PrefixedSink sink(err, path);
-    return WriteWholeFile(FsPath(path), QByteArray::fromStdString(bytes), sink,
+    return WriteWholeFile(ArgumentPath(path), QByteArray::fromStdString(bytes), sink,
                           StreamTargets::WriteDirectly);
 }
 
@@ -904,7 +906,7 @@ int Export(const std::vector<std::string>& args, std::ostream& err, const Enviro
         bytes = ExcitationPla(*o.machine, *chosen, ff.value_or(FlipFlop::T));
         break;
     case Format::Blif: {
-        std::string model = FsPath(o.file).stem().string();
+        std::string model = ArgumentText(ArgumentPath(o.file).stem());
         std::replace_if(
             model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
         bytes = MachineBlif(*o.machine, *chosen, ff.value_or(FlipFlop::T), model);
@@ -951,7 +953,8 @@ int Draw(const std::vector<std::string>& args, std::ostream& err, const Environm
     const bool complete = std::all_of(chosen->begin(), chosen->end(), [](const std::string& c) {
         return ParseCode(c).has_value();
     });
-    picture.caption = FsPath(o.file).filename().string() + ": " + CodeSetName(codes.set) + " codes";
+    picture.caption =
+        ArgumentText(ArgumentPath(o.file).filename()) + ": " + CodeSetName(codes.set) + " codes";
     if (complete) {
         std::vector<uint32_t> values;
         for (const std::string& c : *chosen)
