@@ -19,7 +19,8 @@ int Draw(const DrawOptions& opt, const Io& io) {
     picture.codes = CodeTexts(f->codes, o.codeLen);
     picture.edges = f->chosen.edges;
     const std::optional<std::vector<uint32_t>> complete = CompleteCodes(f->codes);
-    picture.caption = FsPath(o.file).filename().string() + ": " + CodeSetName(opt.set) + " codes";
+    picture.caption =
+        ArgumentText(ArgumentPath(o.file).filename()) + ": " + CodeSetName(opt.set) + " codes";
     if (complete)
         picture.caption +=
             ", switching cost " + std::to_string(SwitchingCost(picture.edges, *complete));

@@ -1,5 +1,6 @@
 // encode: each FILE coded as the windowed program codes it, its result printed and written.
 #include "Commands.h"
+#include "NativeFile.h"
 #include "Printing.h"
 #include "ToolFiles.h"
 
@@ -13,7 +14,7 @@ int Encode(const EncodeOptions& opt, const Io& io) {
         return ExitFileOrRunFailure;
     if (opt.outDir) {
         std::error_code ignored; // a folder that cannot be made fails each write
-        std::filesystem::create_directories(*opt.outDir, ignored);
+        std::filesystem::create_directories(ArgumentPath(*opt.outDir), ignored);
     }
 
     int worst = ExitCoded;

@@ -33,7 +33,7 @@ int Export(const ExportOptions& opt, const Io& io) {
         bytes = ExcitationPla(*o.machine, codes, opt.ff);
         break;
     case Format::Blif: {
-        std::string model = FsPath(o.file).stem().string();
+        std::string model = ArgumentText(ArgumentPath(o.file).stem());
         std::replace_if(
             model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
         bytes = MachineBlif(*o.machine, codes, opt.ff, model);

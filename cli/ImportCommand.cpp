@@ -18,7 +18,7 @@ int Import(const ImportOptions& opt, const Io& io) {
     if (!machine)
         return ExitFileOrRunFailure;
     PrefixedSink writeSink(io.err, opt.target);
-    if (!WriteTableFile(FsPath(opt.target), store->RowCount, store->StateCount, store->Table,
+    if (!WriteTableFile(ArgumentPath(opt.target), store->RowCount, store->StateCount, store->Table,
                         writeSink, StreamTargets::WriteDirectly))
         return ExitFileOrRunFailure;
     PrintStateNames(machine->names, io.out);

@@ -218,7 +218,7 @@ struct CodeWords {
 };
 
 std::string OutDirPath(const std::string& dir, const std::string& file) {
-    return (FsPath(dir) / FsPath(file).stem().concat(".txt")).native();
+    return ArgumentText(ArgumentPath(dir) / ArgumentPath(file).stem().concat(".txt"));
 }
 
 } // namespace
@@ -255,7 +255,7 @@ EncodeOptions ParseEncode(const std::vector<std::string>& args) {
         std::map<WriteTargetKey, std::string> taken; // two names of one file are one target
         for (const std::string& f : o.files) {
             const std::string t = OutDirPath(*o.outDir, f);
-            if (const auto [it, fresh] = taken.emplace(WriteTargetOf(FsPath(t)), f); !fresh)
+            if (const auto [it, fresh] = taken.emplace(WriteTargetOf(ArgumentPath(t)), f); !fresh)
                 throw UsageError{it->second + " and " + f + " would both be written to " + t};
             o.targets.push_back(t);
         }

@@ -18,7 +18,7 @@
 namespace tcoder::cli {
 
 bool IsKiss2Name(const std::string& file) {
-    std::string suffix = FsPath(file).extension().string();
+    std::string suffix = ArgumentText(ArgumentPath(file).extension());
     std::transform(suffix.begin(), suffix.end(), suffix.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return suffix == ".kiss2" || suffix == ".kiss";
@@ -27,7 +27,8 @@ bool IsKiss2Name(const std::string& file) {
 std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, PrefixedSink& sink,
                                       std::ostream& err, bool keepTable) {
     // Only a regular file, so that opening never waits on a FIFO or a device.
-    const FileHandle handle = file == StandardInput ? FileHandle() : OpenRegularFile(file);
+    const FileHandle handle =
+        file == StandardInput ? FileHandle() : OpenRegularFile(ArgumentPath(file));
     if (file != StandardInput && !handle.isOpen()) {
         sink.say(text::OpenFailed.toStdString());
         return std::nullopt;
@@ -58,7 +59,7 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
 
 bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
     if (file != StandardInput)
-        return ReadTableFile(FsPath(file), store, sink) && !sink.first();
+        return ReadTableFile(ArgumentPath(file), store, sink) && !sink.first();
     QFile in;
     if (!in.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         sink.say(text::OpenFailed.toStdString());
@@ -72,7 +73,8 @@ namespace {
 
 // The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
 std::optional<FileId> RegularFileId(const std::string& file) {
-    return file == StandardInput ? StandardInputFileId() : tcoder::RegularFileId(FsPath(file));
+    return file == StandardInput ? StandardInputFileId()
+                                 : tcoder::RegularFileId(ArgumentPath(file));
 }
 
 } // namespace
@@ -93,14 +95,14 @@ bool OverwritesAnInput(const std::vector<std::string>& inputs,
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err) {
     PrefixedSink sink(err, path);
-    return WriteWholeFile(FsPath(path), QByteArray::fromStdString(bytes), sink,
+    return WriteWholeFile(ArgumentPath(path), QByteArray::fromStdString(bytes), sink,
                           StreamTargets::WriteDirectly);
 }
 
 bool WriteResult(const std::string& path, const std::string& qualityText,
                  const std::vector<std::string>& codes, PrefixedSink& sink) {
-    return WriteResultFile(FsPath(path), QString::fromStdString(qualityText), QStrings(codes), sink,
-                           StreamTargets::WriteDirectly);
+    return WriteResultFile(ArgumentPath(path), QString::fromStdString(qualityText), QStrings(codes),
+                           sink, StreamTargets::WriteDirectly);
 }
 
 QStringList QStrings(const std::vector<std::string>& texts) {

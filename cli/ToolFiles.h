@@ -1,6 +1,6 @@
-// The files the tool reads and writes. A file is named by the bytes the shell gave (FsPath
-// passes them on unchanged), so that a name in another encoding than UTF-8 reaches its own
-// file; messages about a file go to standard error under its name.
+// The files the tool reads and writes. A file is named by the bytes the shell gave (on
+// Windows UTF-8; ArgumentPath passes them on unchanged), so that a name in another encoding
+// than UTF-8 reaches its own file; messages about a file go to standard error under its name.
 #pragma once
 
 #include "Kiss2.h"

@@ -1,5 +1,6 @@
-// Files as the operating system hands them: names as bytes, descriptors that close
-// themselves, and opening for reading that never waits on a FIFO or a device.
+// Files as the operating system hands them: names as bytes (POSIX) or UTF-16 (Windows),
+// descriptors that close themselves, and opening for reading that never waits on a FIFO or a
+// device. The system calls behind it live in files/posix and files/windows.
 #pragma once
 
 #include <QString>
@@ -10,28 +11,43 @@
 #include <istream>
 #include <optional>
 #include <streambuf>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace tcoder {
 
-// A name byte for byte as the file system takes it, whatever encoding it is in: a name
-// that is not valid UTF-8 must still reach the file it names.
+// A name as the file system takes it: on POSIX byte for byte, whatever encoding it is in (a
+// name that is not valid UTF-8 must still reach the file it names); on Windows in UTF-16.
 using FsPath = std::filesystem::path;
 
 // A name from the windows, in Qt's file-name encoding.
 FsPath ToFsPath(const QString& path);
 
-// An open file descriptor, closed when the handle goes.
+// The command line's arguments after the program's name: bytes as given on POSIX, UTF-8 on
+// Windows (taken in UTF-16, whatever the code page).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// An argument naming a file, as the file system takes it, and a name back as the tool
+// prints it: the bytes themselves on POSIX, UTF-8 on Windows.
+FsPath ArgumentPath(const std::string& argument);
+std::string ArgumentText(const FsPath& path);
+
+// An open file descriptor (on Windows a C runtime one), closed when the handle goes.
 class FileHandle {
 public:
     FileHandle() = default;
     explicit FileHandle(int fd) : fd_(fd) {}
     FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
+    ~FileHandle() { close(); }
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -46,10 +62,12 @@ private:
 // message (old file intact) instead of the process being killed by SIGXFSZ.
 void IgnoreFileSizeSignal();
 
-// The command-line tool calls this at start-up. A standard descriptor the caller closed
-// stays taken, so that the next file opened does not become, say, standard output; and it
-// stays useless, so that reading or writing it, under any name, fails as it would have.
-void ReserveStandardDescriptors();
+// The command-line tool calls this at start-up. POSIX: a closed pipe makes a write fail
+// instead of ending the program; a standard descriptor the caller closed stays taken, so that the
+// next file opened does not become, say, standard output; and it stays useless, so that reading or
+// writing it, under any name, fails as it would have. Windows: standard input passes bytes
+// unchanged, and the console shows UTF-8.
+void PrepareStandardStreams();
 
 // Which file an open file is, so that two names of one file compare equal.
 struct FileId {
@@ -63,8 +81,9 @@ std::optional<FileId> RegularFileId(const FsPath& path);
 // The same for whatever standard input reads.
 std::optional<FileId> StandardInputFileId();
 
-// Opens path for reading when it names a regular file, symlinks followed. A FIFO, a device,
-// a folder or a socket gives a closed handle, without waiting for a writer or a device.
+// Opens path for reading when it names a regular file, symlinks followed. A FIFO, a device
+// (on Windows also CON, NUL, COM1, ... and \\.\ names), a folder or a socket gives a closed
+// handle, without waiting for a writer or a device.
 FileHandle OpenRegularFile(const FsPath& path);
 
 // Reads an open descriptor as a std::istream, a buffer at a time. A failing read sets badbit.

@@ -15,16 +15,16 @@ FsPath ToFsPath(const QString& path) {
     return FsPath(QFile::encodeName(path).toStdString());
 }
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-FileHandle::~FileHandle() {
-    close();
+FsPath ArgumentPath(const std::string& argument) {
+    return FsPath(argument);
+}
+
+std::string ArgumentText(const FsPath& path) {
+    return path.native();
 }
 
 bool FileHandle::close() {
@@ -72,7 +72,10 @@ void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void ReserveStandardDescriptors() {
+void PrepareStandardStreams() {
+    // A reader that went away makes a write fail, reported as such, instead of ending the
+    // program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     // The lowest free number is taken, so in this order each closed one is filled in turn.
     // A path-only descriptor can be neither read nor written.
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})

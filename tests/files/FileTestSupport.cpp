@@ -1,23 +1,41 @@
 #include "FileTestSupport.h"
 
+#include "NonRegularFiles.h"
+
+#ifndef _WIN32
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace tcoder::test {
 
-uid_t NobodyUid() {
-    const passwd* pw = ::getpwnam("nobody");
-    return pw ? pw->pw_uid : 65534;
+#ifdef _WIN32
+
+ChildResult runInChild(const ChildSetup& setup, const std::function<bool(MessageSink&)>& write) {
+    ChildResult result;
+    if (setup.fileSizeLimit >= 0 || setup.asNobody)
+        return result;
+    RecordingSink sink;
+    result.returned = write(sink);
+    result.exitedNormally = true;
+    result.messages = sink.messages;
+    return result;
 }
 
-gid_t NobodyGid() {
-    const passwd* pw = ::getpwnam("nobody");
-    return pw ? pw->pw_gid : 65534;
+bool CanLimitFileSize() {
+    return false;
+}
+
+#else
+
+bool CanLimitFileSize() {
+    return true;
 }
 
 ChildResult runInChild(const ChildSetup& setup, const std::function<bool(MessageSink&)>& write) {
@@ -81,5 +99,7 @@ ChildResult runInChild(const ChildSetup& setup, const std::function<bool(Message
     }
     return result;
 }
+
+#endif
 
 } // namespace tcoder::test

@@ -1,9 +1,11 @@
-// Helpers shared by the file tests: a message recorder, preparing files, and a way to run
-// a writer under a real file-size limit.
+// Helpers shared by the file tests: a message recorder, preparing files, and a way to run a
+// writer under a real file-size limit or as an ordinary user.
 #pragma once
 
 #include "FileBytes.h"
 #include "MessageSink.h"
+#include "NativeFile.h"
+#include "Protection.h"
 #include "Store.h"
 
 #include <QByteArray>
@@ -14,7 +16,15 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tcoder {
 
@@ -68,7 +78,8 @@ struct ChildSetup {
     bool asNobody = false;
 };
 
-// Runs write in a forked child set up so.
+// Runs write in a forked child set up so. Windows has neither fork nor limits nor users to
+// become: write runs in the test's own process there.
 ChildResult runInChild(const ChildSetup& setup, const std::function<bool(MessageSink&)>& write);
 
 inline ChildResult runWithFileSizeLimit(long limitBytes,
@@ -76,9 +87,17 @@ inline ChildResult runWithFileSizeLimit(long limitBytes,
     return runInChild({limitBytes, false}, write);
 }
 
-// The user and group nobody runs as (ChildSetup::asNobody).
-uid_t NobodyUid();
-gid_t NobodyGid();
+// Whether runInChild can limit the size of files: Windows has no such limit.
+bool CanLimitFileSize();
+
+// A file name that only reaches the file system as it is: POSIX a name that is not UTF-8
+// ("Проба.prs" in Windows-1251), Windows one that no single code page holds (Проба-αβγ.prs).
+#ifdef _WIN32
+inline const FsPath::string_type NameInAnotherEncoding =
+    L"\u041F\u0440\u043E\u0431\u0430-\u03B1\u03B2\u03B3.prs";
+#else
+inline const FsPath::string_type NameInAnotherEncoding = "\xcf\xf0\xee\xe1\xe0.prs";
+#endif
 
 } // namespace test
 } // namespace tcoder

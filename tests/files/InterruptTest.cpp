@@ -1,23 +1,94 @@
-// A write ended by a signal between creating its new file and putting it in place: the
-// earlier file stays, no temporary file remains, and the process ends of the signal.
-#include "FatMount.h"
+// A write ended by a signal (POSIX) or a kill (Windows) between creating its new file and
+// putting it in place: the earlier file stays, no temporary file remains, and the process
+// ends of the signal.
 #include "FileTestSupport.h"
-#include "SyscallStop.h"
 #include "Writers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#else
+#include "FatMount.h"
+#include "SyscallStop.h"
 
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
-#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <tuple>
 #include <unistd.h>
+#endif
 
 namespace tcoder {
 namespace {
+
+#ifdef _WIN32
+
+// Where the writer to be killed writes, when this process is that writer.
+const wchar_t* const KilledTarget = L"TCODER_TEST_KILLED_TARGET";
+constexpr qsizetype KilledBytes = 256 << 20;
+
+QStringList TemporaryFiles(const QString& folder) {
+    return QDir(folder).entryList({".tcoder-*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Run by KilledWriteLeavesNoTemporaryFile in a process of its own.
+TEST(Interrupted, DISABLED_WriterToBeKilled) {
+    wchar_t target[32768];
+    if (::GetEnvironmentVariableW(KilledTarget, target, 32768) == 0)
+        GTEST_SKIP() << "run by KilledWriteLeavesNoTemporaryFile";
+    test::RecordingSink sink;
+    WriteWholeFile(FsPath(target), QByteArray(KilledBytes, 'x'), sink);
+}
+
+// A process killed while it writes leaves no temporary file: the file goes with the last
+// handle to it, as the system closes the handles of a killed process.
+TEST(Interrupted, KilledWriteLeavesNoTemporaryFile) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out");
+    const QByteArray earlier = "the user's earlier file";
+    test::putFile(target, earlier);
+
+    wchar_t self[32768];
+    ::GetModuleFileNameW(nullptr, self, 32768);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=Interrupted.DISABLED_WriterToBeKilled";
+    ::SetEnvironmentVariableW(KilledTarget, ToFsPath(target).c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(KilledTarget, nullptr);
+    ASSERT_TRUE(started);
+    // Killed once its temporary file is there, unless it is done first.
+    while (::WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) {
+        if (!TemporaryFiles(dir.path()).isEmpty()) {
+            ::TerminateProcess(child.hProcess, 9);
+            break;
+        }
+        ::SwitchToThread();
+    }
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+
+    EXPECT_EQ(TemporaryFiles(dir.path()), QStringList());
+    EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
+    // The earlier file, or the new one whole when the kill came after the move.
+    const qint64 size = QFileInfo(target).size();
+    EXPECT_TRUE(size == earlier.size() || size == KilledBytes) << size;
+}
+
+#else
 
 using test::Writer;
 using test::Writers;
@@ -115,6 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptedOnFat,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+#endif
 
 } // namespace
 } // namespace tcoder

@@ -1,8 +1,6 @@
 // What a replaced file keeps (its ACL, its extended attributes, what an ordinary user may
 // set), and replacing where the file system or the folder makes it hard: a FAT file system
 // without chmod and chown, a folder deeper than any absolute name may be long.
-#include "Attributes.h"
-#include "FatMount.h"
 #include "FileTestSupport.h"
 #include "Writers.h"
 
@@ -12,16 +10,25 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <dirent.h>
-#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "Attributes.h"
+#include "FatMount.h"
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace tcoder {
 namespace {
@@ -33,20 +40,18 @@ using test::Writer;
 using test::Writers;
 using test::WriterTest;
 
+#ifndef _WIN32
 mode_t ModeOf(const FsPath& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
-
-// The 0600 file of the attack: its owner and the user nobody may read and write it.
-QByteArray NobodyMayReadAndWrite() {
-    return test::OwnerAndUserMayReadAndWrite(static_cast<uint32_t>(test::NobodyUid()));
-}
+#endif
 
 class ReplacedFile : public WriterTest, public ::testing::TestWithParam<Writer> {
 protected:
     ReplacedFile() : WriterTest(GetParam()) {}
 
+#ifndef _WIN32
     // False where the folder's file system holds no attributes of this kind.
     bool setAttribute(const FsPath& path, const char* name, const QByteArray& value) {
         if (test::SetAttribute(path, name, value))
@@ -54,23 +59,20 @@ protected:
         EXPECT_EQ(errno, ENOTSUP) << std::strerror(errno);
         return false;
     }
+#endif
 };
 
-// The ACL and a user attribute survive, and so does the mode, whose group bits are the
-// ACL's mask: without the ACL the owning group would gain what the named user loses.
+// A file shared with another user by its ACL stays shared, and keeps the user's marks (a
+// user attribute, the hidden attribute). POSIX: the mode's group bits are the ACL's mask, so
+// without the ACL the owning group would gain what the named user loses.
 TEST_P(ReplacedFile, KeepsTheAclAndExtendedAttributes) {
     const QByteArray bytes = expected();
-    const QByteArray acl = NobodyMayReadAndWrite();
     for (const bool ordinary : {false, true}) {
         SCOPED_TRACE(ordinary ? "as an ordinary user" : "as this user");
         test::putFile(dir.filePath("out"), earlier);
-        ASSERT_EQ(::chmod(at("out").c_str(), 0600), 0);
-        if (!setAttribute(at("out"), "system.posix_acl_access", acl))
-            GTEST_SKIP() << "the test folder's file system has no ACLs";
-        if (!setAttribute(at("out"), "user.origin", "lab 3"))
-            GTEST_SKIP() << "the test folder's file system has no user attributes";
-        const mode_t mode = ModeOf(at("out"));
-        ASSERT_EQ(mode, 0660u);
+        if (!test::ShareWithAnotherUser(at("out")))
+            GTEST_SKIP() << "the test folder's file system has no ACLs or user attributes";
+        const QByteArray protection = test::ProtectionOf(at("out"));
 
         const FsPath target = at("out");
         const auto& writer = GetParam().write;
@@ -83,15 +85,17 @@ TEST_P(ReplacedFile, KeepsTheAclAndExtendedAttributes) {
         EXPECT_TRUE(child.returned);
         EXPECT_TRUE(child.messages.isEmpty());
         EXPECT_EQ(test::FileBytes(target), bytes);
-        EXPECT_EQ(test::AttributeOf(target, "system.posix_acl_access").toHex(), acl.toHex());
-        EXPECT_EQ(test::AttributeOf(target, "user.origin"), "lab 3");
-        EXPECT_EQ(ModeOf(target), mode);
+        EXPECT_EQ(test::ProtectionOf(target), protection);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
+        ASSERT_TRUE(test::SetPermissions(target, test::PermissionsToKeep().front()));
     }
 }
 
 // A folder's default ACL is for new files: a replaced file that had no ACL has none after.
 TEST_P(ReplacedFile, GainsNoAclFromItsFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "this system gives a replaced file the ACL it had, inheritance and all";
+#else
     test::putFile(dir.filePath("out"), earlier);
     ASSERT_EQ(::chmod(at("out").c_str(), 0640), 0);
     const QByteArray folderDefault =
@@ -107,11 +111,15 @@ TEST_P(ReplacedFile, GainsNoAclFromItsFolder) {
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_EQ(test::AttributeOf(at("out"), "system.posix_acl_access"), "<none>");
     EXPECT_EQ(ModeOf(at("out")), 0640u);
+#endif
 }
 
 // What an ordinary user may not set is no failed save: a group the user is not in stays
 // the user's own. A write-only file keeps its mode too, though it cannot be read.
 TEST_P(ReplacedFile, KeepsWhatAnOrdinaryUserMaySet) {
+#ifdef _WIN32
+    GTEST_SKIP() << "this system's files have no owner and group that a test may give";
+#else
     const QByteArray bytes = expected();
     const FsPath target = at("out");
     const auto& writer = GetParam().write;
@@ -144,8 +152,86 @@ TEST_P(ReplacedFile, KeepsWhatAnOrdinaryUserMaySet) {
     EXPECT_EQ(st.st_uid, test::NobodyUid());
     EXPECT_EQ(st.st_gid, test::NobodyGid());
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
+#ifdef _WIN32
+// Folders deeper than MAX_PATH, made and removed under their \\?\ names by the system's
+// own calls (the C++ library reads such names as it likes).
+class DeepFolder {
+public:
+    DeepFolder(const FsPath& root, const std::string& part, int depth) {
+        std::wstring p = std::filesystem::absolute(root).native();
+        for (wchar_t& c : p)
+            if (c == L'/')
+                c = L'\\';
+        path_ = L"\\\\?\\" + p;
+        for (int i = 0; i < depth; ++i) {
+            path_ += L"\\" + std::wstring(part.begin(), part.end());
+            if (!::CreateDirectoryW(path_.c_str(), nullptr))
+                return;
+            made_.push_back(path_);
+        }
+        ok_ = true;
+    }
+    ~DeepFolder() {
+        for (const QString& name : names())
+            ::DeleteFileW(at(name.toStdWString()).c_str());
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            ::RemoveDirectoryW(it->c_str());
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    bool ok() const { return ok_; }
+    // The writer is given the plain absolute name, longer than MAX_PATH.
+    bool enter() const { return true; }
+    FsPath target(const char* name) const { return FsPath(at(Wide(name)).substr(4)); }
+
+    void put(const char* name, const QByteArray& bytes) const {
+        HANDLE h = ::CreateFileW(at(Wide(name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        EXPECT_TRUE(
+            ::WriteFile(h, bytes.constData(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+        ::CloseHandle(h);
+    }
+    QByteArray bytes(const char* name) const {
+        HANDLE h = ::CreateFileW(at(Wide(name)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QByteArray out(1 << 16, '\0');
+        DWORD got = 0;
+        if (h == INVALID_HANDLE_VALUE || !::ReadFile(h, out.data(), out.size(), &got, nullptr))
+            got = 0;
+        ::CloseHandle(h);
+        return out.left(got);
+    }
+    QStringList names() const {
+        QStringList out;
+        WIN32_FIND_DATAW found{};
+        HANDLE h = ::FindFirstFileW(at(L"*").c_str(), &found);
+        for (bool more = h != INVALID_HANDLE_VALUE; more; more = ::FindNextFileW(h, &found)) {
+            const QString name = QString::fromWCharArray(found.cFileName);
+            if (name != "." && name != "..")
+                out.append(name);
+        }
+        if (h != INVALID_HANDLE_VALUE)
+            ::FindClose(h);
+        out.sort();
+        return out;
+    }
+
+private:
+    static std::wstring Wide(const char* name) {
+        return std::wstring(name, name + std::strlen(name));
+    }
+    std::wstring at(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+    std::wstring path_;
+    std::vector<std::wstring> made_;
+    bool ok_ = false;
+};
+#else
 // Folders made and removed relative to open descriptors: their absolute names are too long
 // for any call that takes a name.
 class DeepFolder {
@@ -183,7 +269,10 @@ public:
     DeepFolder(const DeepFolder&) = delete;
     DeepFolder& operator=(const DeepFolder&) = delete;
 
-    int fd() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // The writer works in the deepest folder and is given a short relative name.
+    bool enter() const { return ::fchdir(fd_) == 0; }
+    FsPath target(const char* name) const { return name; }
 
     void put(const char* name, const QByteArray& bytes) const {
         const int f = ::openat(fd_, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -219,20 +308,27 @@ private:
     int depth_ = 0;
     int fd_ = -1;
 };
+#endif
 
-// Working in a folder whose absolute name is longer than PATH_MAX, a short relative name
-// is replaced (and written new) as anywhere else.
+// In a folder whose absolute name is longer than the system's limit for names (PATH_MAX,
+// MAX_PATH), a file is replaced (and written new) as anywhere else: on POSIX working there
+// by a short relative name, on Windows by its long absolute name.
 TEST_P(ReplacedFile, FromAFolderDeeperThanPathMax) {
     const std::string part(200, 'd');
-    const DeepFolder deep(ToFsPath(dir.path()), part, PATH_MAX / 200 + 2);
-    ASSERT_GE(deep.fd(), 0);
+#ifdef _WIN32
+    const int depth = MAX_PATH / 200 + 2;
+#else
+    const int depth = PATH_MAX / 200 + 2;
+#endif
+    const DeepFolder deep(ToFsPath(dir.path()), part, depth);
+    ASSERT_TRUE(deep.ok());
     deep.put("out", earlier);
     const QByteArray bytes = expected();
     const auto& writer = GetParam().write;
     for (const char* name : {"out", "new"}) {
         SCOPED_TRACE(name);
         const test::ChildResult child = test::runInChild({}, [&](MessageSink& sink) {
-            return ::fchdir(deep.fd()) == 0 && writer(name, sink, StreamTargets::Refuse);
+            return deep.enter() && writer(deep.target(name), sink, StreamTargets::Refuse);
         });
         ASSERT_TRUE(child.exitedNormally);
         EXPECT_TRUE(child.returned);
@@ -250,20 +346,29 @@ INSTANTIATE_TEST_SUITE_P(Writers, ReplacedFile, ::testing::ValuesIn(Writers),
 class OnFat : public WriterTest, public ::testing::TestWithParam<Writer> {
 protected:
     OnFat() : WriterTest(GetParam()) {}
+#ifdef _WIN32
+    void SetUp() override {
+        GTEST_SKIP() << "FAT through FUSE is a Linux file system";
+    }
+#else
     void SetUp() override {
         fat = std::make_unique<test::FatMount>(ToFsPath(dir.path()));
         if (!fat->cannot().empty())
             GTEST_SKIP() << fat->cannot();
     }
-    void TearDown() override { fat.reset(); }
+    void TearDown() override {
+        fat.reset();
+    }
     QStringList fatNames() const {
         return test::dirEntries(QFile::decodeName(fat->path().c_str()));
     }
 
     std::unique_ptr<test::FatMount> fat;
+#endif
 };
 
 TEST_P(OnFat, NewAndExistingFilesAreWritten) {
+#ifndef _WIN32
     const QByteArray bytes = expected();
     const FsPath target = fat->path() / "out.prs";
     for (const char* round : {"new", "replaced", "replaced again"}) {
@@ -274,6 +379,7 @@ TEST_P(OnFat, NewAndExistingFilesAreWritten) {
         EXPECT_EQ(test::FileBytes(target), bytes);
         EXPECT_EQ(fatNames(), QStringList{"out.prs"});
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, OnFat, ::testing::ValuesIn(Writers),

@@ -101,8 +101,8 @@ TEST_F(TableFileTest, WritesFullCapacity) {
         ASSERT_EQ(store->Table[i], rows[i]) << "row " << i;
 }
 
-TEST_F(TableFileTest, ReadsANameOutsideUtf8) {
-    const FsPath p = ToFsPath(dir.path()) / "\xcf\xf0\xee\xe1\xe0.prs"; // Windows-1251
+TEST_F(TableFileTest, ReadsANameInAnyEncoding) {
+    const FsPath p = ToFsPath(dir.path()) / test::NameInAnotherEncoding;
     std::ofstream(p, std::ios::binary) << GoldenThreeRows.toStdString();
     auto store = std::make_unique<Store>();
     RecordingSink sink;
@@ -159,12 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BrokenFile {
     const char* name;
-    enum Kind { Bytes, Missing, Directory, Fifo, Socket, Device } kind;
+    enum Kind { Bytes, Missing, Directory, Special } kind;
     QByteArray bytes;
     bool opened;
     QString message;
     int32_t codeLen;
-    std::vector<TTransition> rows; // expected Table[1..]; the next slot must be untouched
+    std::vector<TTransition> rows;  // expected Table[1..]; the next slot must be untouched
+    test::SpecialFile special = {}; // with Special
     friend void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -173,20 +174,20 @@ class ReadBrokenFile : public TableFileTest, public ::testing::WithParamInterfac
 TEST_P(ReadBrokenFile, ReportsAndEndsInTheDocumentedState) {
     const BrokenFile& c = GetParam();
     const QString p = path("in.prs");
+    std::unique_ptr<test::SpecialFileFor> special;
     if (c.kind == BrokenFile::Bytes) {
         test::putFile(p, c.bytes);
     } else if (c.kind == BrokenFile::Directory) {
         ASSERT_TRUE(QDir(dir.path()).mkdir("in.prs"));
-    } else if (c.kind != BrokenFile::Missing) {
-        // Opening any of these for reading would wait (a FIFO without writer) or read
-        // something that is no table.
-        const auto special = c.kind == BrokenFile::Fifo     ? test::SpecialFile::Fifo
-                             : c.kind == BrokenFile::Socket ? test::SpecialFile::Socket
-                                                            : test::SpecialFile::NullDevice;
-        if (test::NeedsRoot(special) && !test::IsRoot())
+    } else if (c.kind == BrokenFile::Special) {
+        // Opening any of these for reading would wait (a FIFO without writer, a serial port)
+        // or read something that is no table.
+        if (test::NeedsRoot(c.special) && !test::IsRoot())
             GTEST_SKIP() << "only root may make device nodes";
-        ASSERT_TRUE(test::MakeSpecialFile(special, ToFsPath(p)));
+        special = std::make_unique<test::SpecialFileFor>(c.special, ToFsPath(dir.path()), "in.prs");
+        ASSERT_TRUE(special->made());
     }
+    const FsPath input = special ? special->path() : ToFsPath(p);
 
     auto store = std::make_unique<Store>();
     const TTransition untouched{77, 77, 77};
@@ -196,7 +197,7 @@ TEST_P(ReadBrokenFile, ReportsAndEndsInTheDocumentedState) {
     store->CodeLen = 4;
 
     RecordingSink sink;
-    EXPECT_EQ(ReadTableFile(p, *store, sink), c.opened);
+    EXPECT_EQ(ReadTableFile(input, *store, sink), c.opened);
     EXPECT_EQ(sink.messages, (QList<Message>{{c.message, 51}}));
     EXPECT_EQ(store->RowCount, c.opened ? 0 : 9);
     EXPECT_EQ(store->StateCount, c.opened ? 0 : 9);
@@ -246,11 +247,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         BrokenFile{"zero_bytes", BrokenFile::Bytes, QByteArray(), true, ReadMessage, 4, {}},
         BrokenFile{"missing", BrokenFile::Missing, {}, false, OpenMessage, 4, {}},
-        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}},
-        BrokenFile{"fifo_without_writer", BrokenFile::Fifo, {}, false, OpenMessage, 4, {}},
-        BrokenFile{"socket", BrokenFile::Socket, {}, false, OpenMessage, 4, {}},
-        BrokenFile{"null_device", BrokenFile::Device, {}, false, OpenMessage, 4, {}}),
+        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}}),
     [](const auto& info) { return info.param.name; });
+
+// Every special file of the system: never opened as a table, nothing waits.
+std::vector<BrokenFile> SpecialInputs() {
+    std::vector<BrokenFile> cases;
+    for (const test::SpecialFile kind : test::SpecialFiles)
+        cases.push_back(
+            {test::Name(kind), BrokenFile::Special, {}, false, OpenMessage, 4, {}, kind});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Specials, ReadBrokenFile, ::testing::ValuesIn(SpecialInputs()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tcoder

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <tuple>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace tcoder {
 namespace {
@@ -28,6 +30,17 @@ using test::WriteMessage;
 using test::Writer;
 using test::Writers;
 using test::WriterTest;
+
+// Makes the symlinks a test needs; false where the system cannot (Wine).
+bool MakeSymlinks(std::initializer_list<std::pair<FsPath, FsPath>> links) {
+    for (const auto& [target, link] : links) {
+        std::error_code ec;
+        fs::create_symlink(target, link, ec);
+        if (ec)
+            return false;
+    }
+    return true;
+}
 
 class WriteFailure : public WriterTest, public ::testing::TestWithParam<Writer> {
 protected:
@@ -57,6 +70,8 @@ TEST_P(WriteFailure, TargetIsADirectory) {
 }
 
 TEST_P(WriteFailure, WriteFailsPartWayAndEarlierFileSurvives) {
+    if (!test::CanLimitFileSize())
+        GTEST_SKIP() << "this system has no file-size limit for a process";
     const FsPath target = at("out");
     test::putFile(dir.filePath("out"), earlier);
     const auto& writer = GetParam().write;
@@ -70,8 +85,8 @@ TEST_P(WriteFailure, WriteFailsPartWayAndEarlierFileSurvives) {
 }
 
 TEST_P(WriteFailure, SymlinkLoopIsNoPlaceForAFile) {
-    fs::create_symlink("b", at("a"));
-    fs::create_symlink("a", at("b"));
+    if (!MakeSymlinks({{"b", at("a")}, {"a", at("b")}}))
+        GTEST_SKIP() << "this system cannot make symlinks";
     test::RecordingSink sink;
     EXPECT_FALSE(write(at("a"), sink));
     EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
@@ -96,14 +111,15 @@ TEST_P(WriteFailure, ReadOnlyFileStaysForAnOrdinaryUser) {
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
 }
 
-// Writing into a FIFO nobody reads would wait for a reader for ever.
-TEST_P(WriteFailure, FifoWithoutReaderFailsAtOnce) {
-    ASSERT_TRUE(test::MakeSpecialFile(SpecialFile::Fifo, at("out")));
+// Writing into a FIFO (a pipe) nobody reads would wait for a reader for ever.
+TEST_P(WriteFailure, PipeWithoutReaderFailsAtOnce) {
+    const test::SpecialFileFor pipe(test::UnreadPipe, ToFsPath(dir.path()));
+    ASSERT_TRUE(pipe.made()) << std::strerror(errno);
     test::RecordingSink sink;
-    EXPECT_FALSE(write(at("out"), sink, StreamTargets::WriteDirectly));
+    EXPECT_FALSE(write(pipe.path(), sink, StreamTargets::WriteDirectly));
     EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
-    EXPECT_EQ(test::FileType(at("out")), S_IFIFO);
-    EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
+    EXPECT_TRUE(pipe.unchanged());
+    EXPECT_EQ(test::dirEntries(dir.path()), pipe.inFolder());
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriteFailure, ::testing::ValuesIn(Writers),
@@ -114,29 +130,26 @@ protected:
     Replace() : WriterTest(GetParam()) {}
 };
 
-TEST_P(Replace, KeepsThePermissionBits) {
-    // Read-only modes need root (see ReadOnlyFileStaysUnlessRoot); the set-ID bits show that
-    // the mode is set after the owner.
-    std::vector<mode_t> modes{0600, 0640, 0604, 0660, 0755, 04755, 02750};
-    if (test::IsRoot())
-        modes.insert(modes.end(), {0444, 0400, 0});
+TEST_P(Replace, KeepsItsPermissions) {
     const QByteArray bytes = expected();
-    for (const mode_t mode : modes) {
-        SCOPED_TRACE(testing::Message() << std::oct << mode);
+    for (const test::Permissions permissions : test::PermissionsToKeep()) {
+        SCOPED_TRACE(testing::Message() << std::oct << permissions);
         test::putFile(dir.filePath("out"), earlier);
-        ASSERT_EQ(::chmod(at("out").c_str(), mode), 0);
+        ASSERT_TRUE(test::SetPermissions(at("out"), permissions));
         test::RecordingSink sink;
         EXPECT_TRUE(write(at("out"), sink));
         EXPECT_TRUE(sink.messages.isEmpty());
         EXPECT_EQ(test::FileBytes(at("out")), bytes);
-        struct stat st {};
-        ASSERT_EQ(::stat(at("out").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(test::PermissionsOf(at("out")), permissions);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
+        ASSERT_TRUE(test::SetPermissions(at("out"), test::PermissionsToKeep().front()));
     }
 }
 
 TEST_P(Replace, KeepsOwnerAndGroup) {
+#ifdef _WIN32
+    GTEST_SKIP() << "this system's files have no owner and group that a test may give";
+#else
     if (!test::IsRoot())
         GTEST_SKIP() << "only root may give a file to another owner";
     test::putFile(dir.filePath("out"), earlier);
@@ -151,15 +164,17 @@ TEST_P(Replace, KeepsOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, owner);
     EXPECT_EQ(st.st_gid, group);
     EXPECT_EQ(st.st_mode & 07777, 02640u);
+#endif
 }
 
 TEST_P(Replace, WritesThroughSymlinksThatStay) {
     const QByteArray bytes = expected();
     ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
     test::putFile(dir.filePath("real/file"), earlier);
-    fs::create_symlink("real/file", at("relative"));
-    fs::create_symlink(at("relative"), at("absolute")); // a chain of two
-    fs::create_symlink("real/not-yet", at("dangling")); // makes its target
+    if (!MakeSymlinks({{"real/file", at("relative")},
+                       {at("relative"), at("absolute")},   // a chain of two
+                       {"real/not-yet", at("dangling")}})) // makes its target
+        GTEST_SKIP() << "this system cannot make symlinks";
     for (const char* link : {"relative", "absolute", "dangling"}) {
         SCOPED_TRACE(link);
         const FsPath linkText = fs::read_symlink(at(link));
@@ -174,16 +189,18 @@ TEST_P(Replace, WritesThroughSymlinksThatStay) {
               (QStringList{"absolute", "dangling", "real", "relative"}));
 }
 
-TEST_P(Replace, NameOutsideUtf8ReachesTheFileSystemByteForByte) {
-    const std::string name = "\xcf\xf0\xee\xe1\xe0.prs"; // "Проба.prs" in Windows-1251
+// POSIX: a name that is not UTF-8 arrives byte for byte. Windows: a name that no single
+// code page holds arrives whole, in UTF-16.
+TEST_P(Replace, NameInAnyEncodingReachesTheFileSystemAsItIs) {
+    const FsPath::string_type& name = test::NameInAnotherEncoding;
     const FsPath path = ToFsPath(dir.path()) / name;
     test::RecordingSink sink;
     EXPECT_TRUE(write(path, sink));
     EXPECT_TRUE(sink.messages.isEmpty());
-    std::vector<std::string> names;
+    std::vector<FsPath::string_type> names;
     for (const auto& entry : fs::directory_iterator(ToFsPath(dir.path())))
         names.push_back(entry.path().filename().native());
-    EXPECT_EQ(names, std::vector<std::string>{name});
+    EXPECT_EQ(names, std::vector<FsPath::string_type>{name});
     EXPECT_EQ(test::FileBytes(path), expected());
     fs::remove(path); // QTemporaryDir knows names only as text
 }
@@ -199,54 +216,59 @@ protected:
     void SetUp() override {
         if (test::NeedsRoot(kind()) && !test::IsRoot())
             GTEST_SKIP() << "only root may make device nodes";
-        ASSERT_TRUE(test::MakeSpecialFile(kind(), at("out"))) << std::strerror(errno);
-        type = test::FileType(at("out"));
+        special = std::make_unique<test::SpecialFileFor>(kind(), ToFsPath(dir.path()));
+        ASSERT_TRUE(special->made()) << std::strerror(errno);
     }
     SpecialFile kind() const { return std::get<1>(GetParam()); }
     void expectStillThere() const {
-        EXPECT_EQ(test::FileType(at("out")), type);
-        EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
+        EXPECT_TRUE(special->unchanged());
+        EXPECT_EQ(test::dirEntries(dir.path()), special->inFolder());
     }
 
-    mode_t type = 0;
+    std::unique_ptr<test::SpecialFileFor> special;
 };
 
 // The windows: nothing is replaced, nothing is opened (so nothing waits for a reader).
 TEST_P(SpecialTarget, IsRefusedAsNoPlaceToCreate) {
     test::RecordingSink sink;
-    EXPECT_FALSE(write(at("out"), sink, StreamTargets::Refuse));
+    EXPECT_FALSE(write(special->path(), sink, StreamTargets::Refuse));
     EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
     expectStillThere();
 }
 
-// The command-line tool: streams are written into as a shell redirect would.
+// The command-line tool: streams are written into as a shell redirect would; devices that
+// could wait for ever are not opened.
 TEST_P(SpecialTarget, StreamsAreWrittenDirectly) {
     const QByteArray bytes = expected();
+    const test::WrittenInto written = test::WhenWrittenInto(kind());
+#ifndef _WIN32
     // A FIFO needs a reader, or opening it for writing fails (and would otherwise wait).
     FileHandle reader;
-    if (kind() == SpecialFile::Fifo)
-        reader = FileHandle(::open(at("out").c_str(), O_RDONLY | O_NONBLOCK));
+    if (written == test::WrittenInto::Delivered)
+        reader = FileHandle(::open(special->path().c_str(), O_RDONLY | O_NONBLOCK));
+#endif
     test::RecordingSink sink;
-    const bool ok = write(at("out"), sink, StreamTargets::WriteDirectly);
-    switch (kind()) {
-    case SpecialFile::Fifo: {
+    const bool ok = write(special->path(), sink, StreamTargets::WriteDirectly);
+    switch (written) {
+    case test::WrittenInto::Delivered: {
+#ifndef _WIN32
         ASSERT_TRUE(reader.isOpen());
         EXPECT_TRUE(ok);
         QByteArray got(bytes.size() + 1, '\0');
         EXPECT_EQ(::read(reader.fd(), got.data(), got.size()), bytes.size());
         EXPECT_EQ(got.left(bytes.size()), bytes);
+#endif
         break;
     }
-    case SpecialFile::NullDevice:
+    case test::WrittenInto::Swallowed:
         EXPECT_TRUE(ok);
         EXPECT_TRUE(sink.messages.isEmpty());
         break;
-    case SpecialFile::FullDevice:
+    case test::WrittenInto::WriteFails:
         EXPECT_FALSE(ok);
         EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
         break;
-    case SpecialFile::Socket:
-    case SpecialFile::BlockDevice:
+    case test::WrittenInto::Refused:
         EXPECT_FALSE(ok);
         EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
         break;
@@ -254,31 +276,36 @@ TEST_P(SpecialTarget, StreamsAreWrittenDirectly) {
     expectStillThere();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SpecialTarget,
-    ::testing::Combine(::testing::ValuesIn(Writers),
-                       ::testing::Values(SpecialFile::Fifo, SpecialFile::Socket,
-                                         SpecialFile::NullDevice, SpecialFile::FullDevice,
-                                         SpecialFile::BlockDevice)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               test::Name(std::get<1>(info.param));
-    });
-
-ino_t Inode(const FsPath& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialTarget,
+                         ::testing::Combine(::testing::ValuesIn(Writers),
+                                            ::testing::ValuesIn(test::SpecialFiles)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    test::Name(std::get<1>(info.param));
+                         });
 
 class DescriptorTarget : public WriterTest, public ::testing::TestWithParam<Writer> {
 protected:
     DescriptorTarget() : WriterTest(GetParam()) {}
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "this system has no names for a process's own descriptors";
+#endif
+    }
 };
+
+#ifndef _WIN32
+ino_t Inode(const FsPath& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+#endif
 
 // /dev/stdout and its kin, when the descriptor is a regular file (a redirect into a log):
 // the tool writes through the descriptor, appending as the redirect asked, and never puts a
 // new file in the old one's place; the windows refuse such a name as any stream.
 TEST_P(DescriptorTarget, IsWrittenThroughNeverReplaced) {
+#ifndef _WIN32
     const QByteArray bytes = expected();
     test::putFile(dir.filePath("log"), earlier);
     const FileHandle log(::open(at("log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
@@ -304,10 +331,12 @@ TEST_P(DescriptorTarget, IsWrittenThroughNeverReplaced) {
         EXPECT_EQ(test::FileBytes(at("log")), want);
     }
     EXPECT_EQ(test::dirEntries(dir.path()), (QStringList{"link", "log"}));
+#endif
 }
 
 // A descriptor open for reading only, or not open at all, fails as writing to it does.
 TEST_P(DescriptorTarget, ThatCannotBeWrittenGivesTheWriteMessage) {
+#ifndef _WIN32
     test::putFile(dir.filePath("log"), earlier);
     const FileHandle readOnly(::open(at("log").c_str(), O_RDONLY | O_CLOEXEC));
     FileHandle closed(::open(at("log").c_str(), O_RDONLY | O_CLOEXEC));
@@ -321,6 +350,7 @@ TEST_P(DescriptorTarget, ThatCannotBeWrittenGivesTheWriteMessage) {
         EXPECT_EQ(test::FileBytes(at("log")), earlier);
     }
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"log"});
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DescriptorTarget, ::testing::ValuesIn(Writers),
@@ -335,17 +365,22 @@ TEST(WriteTargetOf, NamesOfOneFileAreOneTarget) {
     test::putFile(dir.filePath("b"), "b");
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     fs::create_hard_link(root / "a", root / "hard");
-    fs::create_symlink("a", root / "soft");
-    fs::create_symlink("../a", root / "sub/up");
-    fs::create_symlink("new", root / "dangling");
-    const FileHandle open(::open((root / "a").c_str(), O_RDONLY | O_CLOEXEC));
     const auto key = [&root](const std::string& name) { return WriteTargetOf(root / name); };
-
-    for (const char* name : {"hard", "soft", "sub/up", "sub/../a", "./a"})
+    for (const char* name : {"hard", "sub/../a", "./a"})
         EXPECT_EQ(key(name), key("a")) << name;
-    EXPECT_EQ(WriteTargetOf("/dev/fd/" + std::to_string(open.fd())), key("a"));
-    EXPECT_EQ(key("dangling"), key("new"));
     EXPECT_EQ(key("sub/../new"), key("new"));
+    if (MakeSymlinks(
+            {{"a", root / "soft"}, {"../a", root / "sub/up"}, {"new", root / "dangling"}})) {
+        EXPECT_EQ(key("soft"), key("a"));
+        EXPECT_EQ(key("sub/up"), key("a"));
+        EXPECT_EQ(key("dangling"), key("new"));
+    }
+#ifdef _WIN32
+    EXPECT_EQ(key("NEW"), key("new")); // names without regard to case
+#else
+    const FileHandle open(::open((root / "a").c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(WriteTargetOf("/dev/fd/" + std::to_string(open.fd())), key("a"));
+#endif
     EXPECT_NE(key("a"), key("b"));
     EXPECT_NE(key("new"), key("a"));
     EXPECT_NE(key("new"), key("sub/new"));

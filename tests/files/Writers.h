@@ -12,8 +12,9 @@
 
 #include <functional>
 #include <ostream>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace tcoder::test {
 
@@ -68,17 +69,20 @@ protected:
     // the folder and the named files in it become nobody's.
     ChildResult asOrdinaryUser(const std::function<bool(MessageSink&)>& write,
                                const QStringList& names = {}) const {
+#ifndef _WIN32
         if (IsRoot()) {
             EXPECT_EQ(::chown(QFile::encodeName(dir.path()).constData(), NobodyUid(), NobodyGid()),
                       0);
             for (const QString& name : names) {
                 // A new owner clears the set-ID bits, which the test may want.
-                struct stat st {};
-                EXPECT_EQ(::stat(at(name).c_str(), &st), 0);
+                const Permissions p = PermissionsOf(at(name));
                 EXPECT_EQ(::chown(at(name).c_str(), NobodyUid(), NobodyGid()), 0);
-                EXPECT_EQ(::chmod(at(name).c_str(), st.st_mode & 07777), 0);
+                EXPECT_TRUE(SetPermissions(at(name), p));
             }
         }
+#else
+        (void)names;
+#endif
         return runInChild({-1, IsRoot()}, write);
     }
 

@@ -1,26 +1,107 @@
-// Special files made in a test's own folder: FIFOs, sockets and device nodes. Device
-// nodes carry the numbers of the system's null and full devices, so that writing into one
-// behaves like them, but the system's own device files are never used.
+// Each system's own special files for the tests. POSIX: FIFOs, sockets and device nodes made
+// in a test's own folder; the nodes carry the numbers of the system's null and full devices,
+// so that writing into one behaves like them, but the system's own device files are never
+// used. Windows: its devices, which no folder holds (NUL under its names, CON, COM1), and a
+// named pipe of the test's own.
 #pragma once
+
+#include <QString>
+#include <QStringList>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace tcoder::test {
 
 enum class SpecialFile {
+#ifdef _WIN32
+    NullDevice,        // NUL
+    NullWithExtension, // nul.txt in the test's folder: still NUL
+    NullDevicePath,    // \\.\NUL
+    Console,           // CON
+    SerialPort,        // COM1, which might wait for ever
+    Pipe,              // \\.\pipe\..., with a server that never reads
+#else
     Fifo,
     Socket,
     NullDevice,  // character device 1,3: takes every byte
     FullDevice,  // character device 1,7: every write fails with "no space left"
     BlockDevice, // block device 7,0 (a loop device), never opened
+#endif
 };
+
+// What writing into it gives, where a shell redirect would write into it.
+enum class WrittenInto {
+    Delivered,  // a reader gets the bytes (a FIFO)
+    Swallowed,  // every byte taken (a null device)
+    WriteFails, // the write message (a full device)
+    Refused,    // never opened: the create message
+};
+
+#ifdef _WIN32
+inline const std::vector<SpecialFile> SpecialFiles = {
+    SpecialFile::NullDevice, SpecialFile::NullWithExtension, SpecialFile::NullDevicePath,
+    SpecialFile::Console,    SpecialFile::SerialPort,        SpecialFile::Pipe};
+
+// The kind that, like a FIFO without a reader, nobody takes the bytes from.
+inline constexpr SpecialFile UnreadPipe = SpecialFile::Pipe;
+
+inline const char* Name(SpecialFile kind) {
+    switch (kind) {
+    case SpecialFile::NullDevice:
+        return "nul";
+    case SpecialFile::NullWithExtension:
+        return "nul_with_extension";
+    case SpecialFile::NullDevicePath:
+        return "nul_device_path";
+    case SpecialFile::Console:
+        return "console";
+    case SpecialFile::SerialPort:
+        return "serial_port";
+    case SpecialFile::Pipe:
+        return "pipe";
+    }
+    return "?";
+}
+
+inline WrittenInto WhenWrittenInto(SpecialFile kind) {
+    switch (kind) {
+    case SpecialFile::NullDevice:
+    case SpecialFile::NullWithExtension:
+    case SpecialFile::NullDevicePath:
+        return WrittenInto::Swallowed;
+    case SpecialFile::Console:
+    case SpecialFile::SerialPort:
+    case SpecialFile::Pipe:
+        return WrittenInto::Refused;
+    }
+    return WrittenInto::Refused;
+}
+
+inline bool IsRoot() {
+    return false;
+}
+
+inline bool NeedsRoot(SpecialFile) {
+    return false;
+}
+#else
+inline const std::vector<SpecialFile> SpecialFiles = {
+    SpecialFile::Fifo, SpecialFile::Socket, SpecialFile::NullDevice, SpecialFile::FullDevice,
+    SpecialFile::BlockDevice};
+
+inline constexpr SpecialFile UnreadPipe = SpecialFile::Fifo;
 
 inline const char* Name(SpecialFile kind) {
     switch (kind) {
@@ -36,6 +117,21 @@ inline const char* Name(SpecialFile kind) {
         return "block_device";
     }
     return "?";
+}
+
+inline WrittenInto WhenWrittenInto(SpecialFile kind) {
+    switch (kind) {
+    case SpecialFile::Fifo:
+        return WrittenInto::Delivered;
+    case SpecialFile::NullDevice:
+        return WrittenInto::Swallowed;
+    case SpecialFile::FullDevice:
+        return WrittenInto::WriteFails;
+    case SpecialFile::Socket:
+    case SpecialFile::BlockDevice:
+        return WrittenInto::Refused;
+    }
+    return WrittenInto::Refused;
 }
 
 inline bool IsRoot() {
@@ -81,5 +177,86 @@ inline mode_t FileType(const std::filesystem::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
+#endif
+
+// A special file for a test whose folder is `folder`: made there under `name` (POSIX), or
+// named (Windows, where a device is in no folder); gone with the object where it was made.
+class SpecialFileFor {
+public:
+    SpecialFileFor(SpecialFile kind, const std::filesystem::path& folder,
+                   const std::string& name = "out") {
+#ifdef _WIN32
+        switch (kind) {
+        case SpecialFile::NullDevice:
+            path_ = L"NUL";
+            break;
+        case SpecialFile::NullWithExtension:
+            path_ = folder / L"nul.txt";
+            break;
+        case SpecialFile::NullDevicePath:
+            path_ = L"\\\\.\\NUL";
+            break;
+        case SpecialFile::Console:
+            path_ = L"CON";
+            break;
+        case SpecialFile::SerialPort:
+            path_ = L"COM1";
+            break;
+        case SpecialFile::Pipe:
+            path_ = L"\\\\.\\pipe\\tcoder-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                    std::wstring(name.begin(), name.end());
+            pipe_ = ::CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096,
+                                       4096, 0, nullptr);
+            made_ = pipe_ != INVALID_HANDLE_VALUE;
+            return;
+        }
+        made_ = true;
+#else
+        path_ = folder / name;
+        made_ = MakeSpecialFile(kind, path_);
+        type_ = FileType(path_);
+#endif
+    }
+    ~SpecialFileFor() {
+#ifdef _WIN32
+        if (pipe_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(pipe_);
+#endif
+    }
+    SpecialFileFor(const SpecialFileFor&) = delete;
+    SpecialFileFor& operator=(const SpecialFileFor&) = delete;
+
+    bool made() const {
+        return made_;
+    }
+    const std::filesystem::path& path() const {
+        return path_;
+    }
+    // The names the test's folder holds because of it.
+    QStringList inFolder() const {
+#ifdef _WIN32
+        return {};
+#else
+        return {QString::fromStdString(path_.filename().native())};
+#endif
+    }
+    // Still the special file it was made as.
+    bool unchanged() const {
+#ifdef _WIN32
+        return true; // a device cannot be replaced by a file
+#else
+        return FileType(path_) == type_;
+#endif
+    }
+
+private:
+    std::filesystem::path path_;
+    bool made_ = false;
+#ifdef _WIN32
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+#else
+    mode_t type_ = 0;
+#endif
+};
 
 } // namespace tcoder::test

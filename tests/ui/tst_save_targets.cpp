@@ -1,13 +1,12 @@
-// The windows' saves where replacing a file is hard: an ACL and extended attributes that
-// must stay, and FAT through FUSE, which can neither chmod nor chown.
-#include "Attributes.h"
+// The windows' saves where replacing a file is hard: an ACL and attributes that must stay,
+// and FAT through FUSE, which can neither chmod nor chown.
 #include "Dialogs.h"
-#include "FatMount.h"
 #include "In_u.h"
 #include "Main.h"
 #include "ModalAnswerer.h"
 #include "NativeFile.h"
 #include "Out_U.h"
+#include "Protection.h"
 #include "Recorders.h"
 #include "ResultFile.h"
 #include "TableBytes.h"
@@ -19,8 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include "FatMount.h"
+#endif
 
 namespace {
 
@@ -92,24 +92,22 @@ void TstSaveTargets::tableSaveKeepsAclAndAttributes() {
     const QString path = dir.filePath(QStringLiteral("shared.prs"));
     const tcoder::FsPath file = tcoder::ToFsPath(path);
     QVERIFY(writeFile(path, "an earlier table"));
-    QCOMPARE(::chmod(file.c_str(), 0600), 0);
-    const QByteArray acl = tcoder::test::OwnerAndUserMayReadAndWrite(65534);
-    if (!tcoder::test::SetAttribute(file, "system.posix_acl_access", acl) ||
-        !tcoder::test::SetAttribute(file, "user.course", "automata"))
+    if (!tcoder::test::ShareWithAnotherUser(file))
         QSKIP("the test folder's file system holds no ACLs or user attributes");
+    const QByteArray protection = tcoder::test::ProtectionOf(file);
 
     saveTable(path);
     QVERIFY(ts->boxes.calls.empty());
     QCOMPARE(readAll(path), tcoder::test::TableBytes(3, 3, Triangle));
-    QCOMPARE(tcoder::test::AttributeOf(file, "system.posix_acl_access").toHex(), acl.toHex());
-    QCOMPARE(tcoder::test::AttributeOf(file, "user.course"), QByteArray("automata"));
-    struct stat st {};
-    QCOMPARE(::stat(file.c_str(), &st), 0);
-    QCOMPARE(st.st_mode & 07777, 0660u); // the ACL's mask in the group bits
+    QCOMPARE(tcoder::test::ProtectionOf(file), protection);
+    QVERIFY(tcoder::test::SetPermissions(file, tcoder::test::PermissionsToKeep().front()));
 }
 
 // A FAT stick: the second save of each window replaces the first, without a message.
 void TstSaveTargets::savesOverFilesOnFat() {
+#ifdef _WIN32
+    QSKIP("FAT through FUSE is a Linux file system");
+#else
     const tcoder::test::FatMount fat(tcoder::ToFsPath(dir.path()));
     if (!fat.cannot().empty())
         QSKIP(fat.cannot().c_str());
@@ -141,6 +139,7 @@ void TstSaveTargets::savesOverFilesOnFat() {
     QCOMPARE(QDir(mount).entryList(
                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
              (QStringList{"result.txt", "table.prs"}));
+#endif
 }
 
 QTEST_MAIN(TstSaveTargets)

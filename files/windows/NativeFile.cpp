@@ -1,0 +1,222 @@
+#include "NativeFile.h"
+
+#include "WindowsPath.h"
+
+#include <QString>
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <stdexcept>
+
+namespace tcoder {
+
+namespace windows {
+
+namespace {
+
+std::wstring WithBackslashes(std::wstring path) {
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+bool IsAsciiDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// The base of a name as Windows reads it for devices: up to the first dot, less trailing
+// spaces, dots and colons ("nul.txt", "NUL .txt" and "COM1:" are devices).
+std::wstring DeviceBase(const std::wstring& name) {
+    std::wstring base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && (base.back() == L' ' || base.back() == L'.' || base.back() == L':'))
+        base.pop_back();
+    for (wchar_t& c : base)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return base;
+}
+
+bool IsReservedName(const std::wstring& name) {
+    const std::wstring base = DeviceBase(name);
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+        base == L"CONOUT$")
+        return true;
+    if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT"))) {
+        const wchar_t n = base[3];
+        return IsAsciiDigit(n) || n == L'\u00B9' || n == L'\u00B2' || n == L'\u00B3';
+    }
+    return false;
+}
+
+bool IsDriveLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+} // namespace
+
+std::wstring ApiPath(const FsPath& path) {
+    std::wstring p = WithBackslashes(path.native());
+    // Room for a file name of our own in the same folder.
+    if (p.size() < MAX_PATH - 40 || p.starts_with(L"\\\\?\\") || p.starts_with(L"\\\\.\\"))
+        return p;
+    std::error_code ec;
+    const std::wstring full =
+        WithBackslashes(std::filesystem::absolute(path, ec).lexically_normal().native());
+    if (ec)
+        return p;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+bool IsDevicePath(const FsPath& path) {
+    const std::wstring p = WithBackslashes(path.native());
+    if (p.starts_with(L"\\\\.\\") || p.starts_with(L"\\??\\"))
+        return true;
+    std::wstring rest = p;
+    if (p.starts_with(L"\\\\?\\")) {
+        rest = p.substr(4);
+        const bool drive = rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == L':';
+        if (!drive && !rest.starts_with(L"UNC\\"))
+            return true;
+    }
+    for (const FsPath& part : FsPath(rest))
+        if (IsReservedName(part.native()))
+            return true;
+    return false;
+}
+
+bool IsNullDevice(const FsPath& path) {
+    const std::wstring p = WithBackslashes(path.native());
+    std::wstring name = FsPath(p).filename().native();
+    if (p.starts_with(L"\\\\.\\") || p.starts_with(L"\\\\?\\"))
+        name = p.substr(4);
+    return DeviceBase(name) == L"NUL";
+}
+
+std::string Utf8(const std::wstring& text) {
+    return QString::fromStdWString(text).toStdString();
+}
+
+std::wstring Utf16(const std::string& utf8) {
+    return QString::fromStdString(utf8).toStdWString();
+}
+
+} // namespace windows
+
+using windows::ApiPath;
+using windows::IsDevicePath;
+
+FsPath ToFsPath(const QString& path) {
+    return FsPath(path.toStdWString());
+}
+
+FsPath ArgumentPath(const std::string& argument) {
+    return FsPath(windows::Utf16(argument));
+}
+
+std::string ArgumentText(const FsPath& path) {
+    return windows::Utf8(path.native());
+}
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+    // The arguments as the system has them, in UTF-16: argv holds them in the ANSI code page,
+    // which lacks most of what a name may hold.
+    std::vector<std::string> args;
+    int count = 0;
+    if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            args.push_back(windows::Utf8(wide[i]));
+        ::LocalFree(wide);
+    }
+    return args;
+}
+
+bool FileHandle::close() {
+    if (fd_ < 0)
+        return true;
+    return ::_close(std::exchange(fd_, -1)) == 0;
+}
+
+namespace {
+
+// What an open handle is: a file on disk, and not a folder; the identity when it is.
+std::optional<FileId> DiskFileId(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return FileId{info.dwVolumeSerialNumber,
+                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+} // namespace
+
+FileHandle OpenRegularFile(const FsPath& path) {
+    // A device is never opened: a serial port or a console could wait for ever.
+    if (IsDevicePath(path))
+        return FileHandle();
+    HANDLE h = ::CreateFileW(ApiPath(path).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FileHandle();
+    if (!DiskFileId(h)) {
+        ::CloseHandle(h);
+        return FileHandle();
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        ::CloseHandle(h);
+    return FileHandle(fd);
+}
+
+DescriptorInput::Buffer::Buffer(int fd) : fd_(fd), bytes_(64 * 1024) {}
+
+std::streambuf::int_type DescriptorInput::Buffer::underflow() {
+    const int n = ::_read(fd_, bytes_.data(), static_cast<unsigned>(bytes_.size()));
+    if (n < 0)
+        throw std::runtime_error("read error"); // the stream turns this into badbit
+    if (n == 0)
+        return traits_type::eof();
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + n);
+    return traits_type::to_int_type(bytes_[0]);
+}
+
+DescriptorInput::DescriptorInput(int fd) : std::istream(nullptr), buffer_(fd) {
+    rdbuf(&buffer_);
+}
+
+void IgnoreFileSizeSignal() {
+    // Windows has no file-size limit that kills a process.
+}
+
+void PrepareStandardStreams() {
+    // A table read from standard input is bytes: no CR LF translation, no end at Ctrl+Z.
+    ::_setmode(0, _O_BINARY);
+    // The tool writes UTF-8; a console shows it as such only when told.
+    ::SetConsoleOutputCP(CP_UTF8);
+}
+
+std::optional<FileId> RegularFileId(const FsPath& path) {
+    if (IsDevicePath(path))
+        return std::nullopt;
+    HANDLE h = ::CreateFileW(ApiPath(path).c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::optional<FileId> id = DiskFileId(h);
+    if (h != INVALID_HANDLE_VALUE)
+        ::CloseHandle(h);
+    return id;
+}
+
+std::optional<FileId> StandardInputFileId() {
+    return DiskFileId(reinterpret_cast<HANDLE>(::_get_osfhandle(0)));
+}
+
+} // namespace tcoder
