@@ -26,13 +26,21 @@ tcoder_screen_packages=(
   xvfb xauth xdotool x11-utils openbox imagemagick
 )
 
+# The Windows build (scripts/windows), on top of the run and screen lists: the mingw-w64
+# cross compilers, Qt's and GoogleTest's sources, Wine to test and prove it, NSIS and zip.
+tcoder_windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  dpkg-dev perl googletest
+  wine wine64 nsis zip unzip
+)
+
 # The fuzzer (scripts/fuzz): libFuzzer comes with clang.
 tcoder_fuzz_packages=(
   clang libclang-rt-14-dev
 )
 
 # tcoder_install_deps PURPOSE...: installs what the named lists (run, test, package, screen,
-# fuzz) hold and this machine lacks, with sudo when not root.
+# windows, fuzz) hold and this machine lacks, with sudo when not root.
 tcoder_install_deps() {
   local wanted=() missing=() purpose p
   for purpose in "$@"; do
