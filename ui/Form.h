@@ -18,8 +18,8 @@ signals:
     void opening();
 
 protected:
-    // Called after the form file is set up: the faces it names, and Enter left to the
-    // buttons themselves.
+    // Called after the form file is set up: the faces and pictures it names, and Enter left
+    // to the buttons themselves.
     void finishForm();
     // The control that has the focus whenever the window opens.
     void setFirstFocus(QWidget* control) { firstFocus_ = control; }
