@@ -1,6 +1,7 @@
 # The pictures as bitmaps, rendered from their SVG sources on the build machine at 1x and 2x
 # (for high-density screens), so that no build needs an SVG renderer at run time: Qt for
 # Windows has none. The windows load <name>.png and Qt picks <name>@2x.png where it fits.
+include_guard(GLOBAL)
 find_program(TCODER_RSVG_CONVERT rsvg-convert REQUIRED)
 
 # tcoder_render_picture(SVG BASE OUTVAR): BASE.png and BASE@2x.png, their paths in OUTVAR.

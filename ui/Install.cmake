@@ -27,6 +27,12 @@ if(TARGET tcoder)
   add_dependencies(tcoder tcoder_help)
   install(TARGETS tcoder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(WIN32)
+  # The installation folder holds the programs and Help\ beside them; the installer
+  # records that folder in the registry (data/windows/tcoder.nsi.in).
+  install(FILES ${tcoder_help_files} DESTINATION Help)
+  return()
+endif()
 install(FILES ${tcoder_help_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/tcoder/Help)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tcoder.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
