@@ -1,10 +1,11 @@
 #include "Look.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -30,8 +31,9 @@ QStringList families(Face face) {
     case Face::Sans:
         break;
     }
-    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-            QStringLiteral("DejaVu Sans")};
+    // Microsoft Sans Serif: the same face as outlines, where the toolkit takes no bitmap face.
+    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+            QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 }
 
 } // namespace
@@ -110,6 +112,13 @@ QStringList loadBundledFaces() {
     }
     loaded.removeDuplicates();
     return loaded;
+}
+
+void prepareLook() {
+    loadBundledFaces();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Its own colours too: where the forms name none, Windows would lend its system colours.
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 } // namespace look

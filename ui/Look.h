@@ -42,4 +42,9 @@ QPixmap picture(const QString& name, qreal devicePixelRatio);
 // where the system provides the faces.
 QStringList loadBundledFaces();
 
+// Before the first window: the faces that came with the program, and the style and colours
+// the windows were drawn for on every system: the toolkit's own Fusion, which keeps the
+// forms' colours (a native style would draw its own buttons and lists).
+void prepareLook();
+
 } // namespace look

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     QTranslator russian;
     installRussianTranslation(app, russian);
 
-    look::loadBundledFaces();
+    look::prepareLook();
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/tcoder.png")));
     Program program;
     QObject::connect(&program.Form2(), &QDialog::finished, &app, &QCoreApplication::quit);
