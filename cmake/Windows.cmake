@@ -50,8 +50,8 @@ add_custom_target(tcoder_windows_icon DEPENDS ${TCODER_WINDOWS_ICON})
 
 # The folder `cmake --install` lays out, with what the programs need at run time beside
 # them, all from the build machine: the DLLs of Qt and of the compiler's runtime, Qt's
-# Windows plugins, Qt's Russian texts (Debian's file: it is the same on every system), and
-# the free faces the windows fall back to, with their licences.
+# Windows platform plugin, Qt's Russian texts (Debian's file: it is the same on every
+# system), and the free faces the windows fall back to, with their licences.
 function(tcoder_windows_folder)
   get_filename_component(qt "${Qt6_DIR}/../../.." ABSOLUTE)
   set(dll_dirs ${qt}/bin)
@@ -65,9 +65,9 @@ function(tcoder_windows_folder)
   # Also for running the programs and tests from the build tree under Wine.
   file(WRITE ${CMAKE_BINARY_DIR}/windows/dll-dirs.txt "${dll_dirs}")
 
-  set(plugins ${qt}/plugins/platforms/qwindows.dll ${qt}/plugins/styles/qwindowsvistastyle.dll)
-  install(FILES ${qt}/plugins/platforms/qwindows.dll DESTINATION plugins/platforms)
-  install(FILES ${qt}/plugins/styles/qwindowsvistastyle.dll DESTINATION plugins/styles)
+  # The windows draw in the Fusion style, built into Qt: no style plugin.
+  set(plugins ${qt}/plugins/platforms/qwindows.dll)
+  install(FILES ${plugins} DESTINATION plugins/platforms)
   file(WRITE ${CMAKE_BINARY_DIR}/windows/qt.conf "[Paths]\nPrefix=.\n")
   install(FILES ${CMAKE_BINARY_DIR}/windows/qt.conf DESTINATION .)
   find_file(TCODER_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations
@@ -102,28 +102,17 @@ function(tcoder_windows_folder)
             RENAME ${package}-copyright.txt)
   endforeach()
 
-  # The DLLs the programs and plugins load, found by reading their imports; Windows' own
-  # DLLs are left to Windows.
-  set(programs $<TARGET_FILE:tcoder>)
+  # The DLLs the programs and plugins load, found by reading their imports.
+  set(binaries $<TARGET_FILE:tcoder> ${plugins})
   if(TARGET tcoder-cli)
-    list(APPEND programs $<TARGET_FILE:tcoder-cli>)
+    list(APPEND binaries $<TARGET_FILE:tcoder-cli>)
   endif()
   find_program(TCODER_OBJDUMP ${TCODER_MINGW}-objdump REQUIRED)
   install(CODE "
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${TCODER_OBJDUMP}\")
-    file(GET_RUNTIME_DEPENDENCIES
-      EXECUTABLES \"${programs}\"
-      MODULES \"${plugins}\"
-      DIRECTORIES \"${dll_dirs}\"
-      PRE_INCLUDE_REGEXES \"^(qt6|lib)[^/]*[.]dll$\"
-      PRE_EXCLUDE_REGEXES \".*\"
-      RESOLVED_DEPENDENCIES_VAR dlls
-      UNRESOLVED_DEPENDENCIES_VAR missing)
-    if(missing)
-      message(FATAL_ERROR \"DLLs not found: \${missing}\")
-    endif()
-    file(INSTALL \${dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    set(OBJDUMP \"${TCODER_OBJDUMP}\")
+    set(BINARIES \"${binaries}\")
+    set(DLL_DIRS \"${dll_dirs}\")
+    set(DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/WindowsDlls.cmake\")
   ")
 endfunction()
