@@ -23,6 +23,7 @@ Caption "${PRODUCT} ${VERSION}: установка"
 UninstallCaption "${PRODUCT} ${VERSION}: удаление"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
