@@ -1,7 +1,7 @@
 #include "ResultFile.h"
+#include "Windows1251.h"
 
 #include <QByteArray>
-#include <QStringEncoder>
 
 namespace tcoder {
 
@@ -35,18 +35,11 @@ bool WriteResultFile(const QString& path, const QString& qualityText, const QStr
 
 bool WriteResultFile(const FsPath& path, const QString& qualityText, const QStringList& lines,
                      MessageSink& sink, StreamTargets streams) {
-    // ICU knows this name; without it we would write bytes nobody can read as Cyrillic.
-    QStringEncoder encoder("windows-1251");
-    if (!encoder.isValid()) {
-        ReportWriteFailure(sink);
-        return false;
-    }
-
     QByteArray bytes;
     for (const QStringList& record : ResultRecords(qualityText, lines)) {
         QByteArray encoded;
         for (const QString& line : record)
-            encoded += encoder.encode(line) + "\r\n";
+            encoded += EncodeWindows1251(line) + "\r\n";
         encoded.truncate(MaxRecordBytes);
         bytes.append(encoded);
     }

@@ -8,7 +8,7 @@ tcoder_run_packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation fonts-dejavu-core fonts-roboto-unhinted
-  nlohmann-json3-dev libgraphviz-dev
+  nlohmann-json3-dev libgraphviz-dev librsvg2-bin
 )
 
 # The tests and benchmarks (scripts/test), on top of the run list; clang-format-14 is the one
@@ -39,6 +39,14 @@ tcoder_screen_packages=(
 # Putting the codes through logic synthesis (bench/synthesis), on top of the run list.
 tcoder_synthesis_packages=(
   berkeley-abc gnuplot-nox
+)
+
+# The Windows build (scripts/windows), on top of the run and screen lists: the mingw-w64
+# cross compilers, Qt's and GoogleTest's sources, Wine to test and prove it, NSIS and zip.
+tcoder_windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  dpkg-dev perl googletest
+  wine wine64 nsis zip unzip icoutils
 )
 
 # The fuzzer (scripts/fuzz): libFuzzer comes with clang.

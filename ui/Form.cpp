@@ -59,6 +59,7 @@ void Form::setPlace(Place place, QPoint frameTopLeft) {
 
 void Form::finishForm() {
     look::applyFaces(this);
+    look::applyPictures(this);
     // A dialog would otherwise make the focused push button, or the first one, its default,
     // and Enter would press a button the user never chose.
     for (QPushButton* b : findChildren<QPushButton*>())

@@ -29,8 +29,8 @@ signals:
     void opening();
 
 protected:
-    // Called after the form file is set up: the faces it names, Enter left to the buttons
-    // themselves, and the key guard on every control.
+    // Called after the form file is set up: the faces and pictures it names, Enter left to the
+    // buttons themselves, and the key guard on every control.
     void finishForm();
     // The control that has the focus whenever the window opens.
     void setFirstFocus(QWidget* control) { firstFocus_ = control; }

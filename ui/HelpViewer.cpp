@@ -91,8 +91,8 @@ protected:
 };
 
 // A topic's text. Pictures come from the help file's folder, shrunk to the width given so
-// that a narrow pop-up shows them whole; shrinking renders them afresh rather than scaling
-// the picture, so that the lettering in drawings stays sharp.
+// that a narrow pop-up shows them whole, each from the bitmap made for the screen's density
+// (name@2x.png beside name.png), so that the lettering in drawings stays sharp.
 class TopicText : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
@@ -110,12 +110,13 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
         if (type == QTextDocument::ImageResource && name.isRelative() && !folder_.isEmpty()) {
-            QImageReader reader(QDir(folder_).filePath(name.path()));
-            QSize size = reader.size();
+            const QString path = QDir(folder_).filePath(name.path());
+            QSize size = QImageReader(path).size();
             if (size.isValid()) {
                 if (widthLimit_ > 0 && size.width() > widthLimit_)
                     size = size.scaled(widthLimit_, INT_MAX, Qt::KeepAspectRatio);
                 const qreal ratio = devicePixelRatioF();
+                QImageReader reader(ratio > 1 ? sharperBitmap(path) : path);
                 reader.setScaledSize(size * ratio);
                 QImage image = reader.read();
                 if (!image.isNull()) {
@@ -128,6 +129,13 @@ protected:
     }
 
 private:
+    static QString sharperBitmap(const QString& path) {
+        const QFileInfo file(path);
+        const QString sharp =
+            file.dir().filePath(file.completeBaseName() + QStringLiteral("@2x.") + file.suffix());
+        return QFile::exists(sharp) ? sharp : path;
+    }
+
     QString folder_;
     int widthLimit_ = 0;
 };

@@ -5,22 +5,18 @@
 set(TCODER_SYSTEM_CONFIG_DIR "/etc/xdg" CACHE PATH
     "System settings folder the program reads (the first XDG config directory)")
 
-set(tcoder_help_sources
-  ${PROJECT_SOURCE_DIR}/help/Help.hlp
-  ${PROJECT_SOURCE_DIR}/help/graph.svg)
-
 # Build tree: build/share/tcoder/Help/..., and build/xdg/ЖУВЕ/ТИМРА.conf pointing there.
+# The help's picture goes there as the bitmaps the help viewer reads.
 set(tcoder_build_share ${CMAKE_BINARY_DIR}/share/tcoder)
-set(tcoder_build_help_files)
-foreach(src ${tcoder_help_sources})
-  get_filename_component(name ${src} NAME)
-  set(out ${tcoder_build_share}/Help/${name})
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${out}
-    DEPENDS ${src} VERBATIM)
-  list(APPEND tcoder_build_help_files ${out})
-endforeach()
-add_custom_target(tcoder_help ALL DEPENDS ${tcoder_build_help_files})
+set(tcoder_build_help_file ${tcoder_build_share}/Help/Help.hlp)
+add_custom_command(OUTPUT ${tcoder_build_help_file}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/help/Help.hlp
+          ${tcoder_build_help_file}
+  DEPENDS ${PROJECT_SOURCE_DIR}/help/Help.hlp VERBATIM)
+tcoder_render_picture(${PROJECT_SOURCE_DIR}/help/graph.svg ${tcoder_build_share}/Help/graph
+                      tcoder_help_pictures)
+set(tcoder_help_files ${tcoder_build_help_file} ${tcoder_help_pictures})
+add_custom_target(tcoder_help ALL DEPENDS ${tcoder_help_files})
 
 string(REPLACE "\\" "\\\\" tcoder_build_share_value "${tcoder_build_share}")
 string(REPLACE "\"" "\\\"" tcoder_build_share_value "${tcoder_build_share_value}")
@@ -31,7 +27,13 @@ if(TARGET tcoder)
   add_dependencies(tcoder tcoder_help)
   install(TARGETS tcoder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(FILES ${tcoder_help_sources} DESTINATION ${CMAKE_INSTALL_DATADIR}/tcoder/Help)
+if(WIN32)
+  # The installation folder holds the programs and Help\ beside them; the installer
+  # records that folder in the registry (data/windows/tcoder.nsi.in).
+  install(FILES ${tcoder_help_files} DESTINATION Help)
+  return()
+endif()
+install(FILES ${tcoder_help_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/tcoder/Help)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tcoder.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tcoder.svg

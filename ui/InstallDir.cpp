@@ -1,19 +1,69 @@
 #include "InstallDir.h"
 
 #include <QDir>
-#include <QSettings>
+#include <QList>
 #include <QVariant>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <QSettings>
+#endif
+
+namespace {
+
+// HKEY_LOCAL_MACHINE\Software\ЖУВЕ\ТИМРА\1.0, value InstallDir; elsewhere the group [1.0] of
+// the system settings file ЖУВЕ/ТИМРА.conf under the first XDG config directory (default
+// /etc/xdg).
+const QString Organization = QStringLiteral("ЖУВЕ");
+const QString Application = QStringLiteral("ТИМРА");
+const QString Version = QStringLiteral("1.0");
+const QString ValueName = QStringLiteral("InstallDir");
+
+} // namespace
+
+#ifdef Q_OS_WIN
+
 QString ReadInstallDir() {
-    // On Windows this is the machine-wide registry key; elsewhere the system settings file
-    // ЖУВЕ/ТИМРА.conf under the first XDG config directory (default /etc/xdg).
-    const QSettings settings(QSettings::NativeFormat, QSettings::SystemScope,
-                             QStringLiteral("ЖУВЕ"), QStringLiteral("ТИМРА"));
-    const QVariant value = settings.value(QStringLiteral("1.0/InstallDir"));
+    // Opened for reading only, so the key is never created (QSettings would create it). The
+    // 64-bit view, where the installer writes it, whatever view this program would get.
+    const QString path =
+        QStringLiteral("Software\\%1\\%2\\%3").arg(Organization, Application, Version);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t*>(path.utf16()), 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return {};
+    const auto name = reinterpret_cast<const wchar_t*>(ValueName.utf16());
+    // A string, expandable or not, taken as it stands; any other type is no directory.
+    const DWORD strings = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    QString dir;
+    DWORD bytes = 0;
+    LSTATUS status = RegGetValueW(key, nullptr, name, strings, nullptr, nullptr, &bytes);
+    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        QList<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
+        bytes = DWORD(buffer.size() * sizeof(wchar_t));
+        status = RegGetValueW(key, nullptr, name, strings, nullptr, buffer.data(), &bytes);
+        if (status == ERROR_SUCCESS) {
+            dir = QString::fromWCharArray(buffer.data());
+            break;
+        }
+    }
+    RegCloseKey(key);
+    return dir;
+}
+
+#else
+
+QString ReadInstallDir() {
+    const QSettings settings(QSettings::NativeFormat, QSettings::SystemScope, Organization,
+                             Application);
+    const QVariant value = settings.value(Version + QLatin1Char('/') + ValueName);
     if (value.typeId() != QMetaType::QString)
         return {};
     return value.toString();
 }
+
+#endif
 
 QString HelpFileIn(const QString& installDir) {
     return installDir + QDir::toNativeSeparators(QStringLiteral("/Help/Help.hlp"));

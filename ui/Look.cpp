@@ -1,7 +1,11 @@
 #include "Look.h"
 
+#include <QApplication>
 #include <QDebug>
-#include <QStringList>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -11,12 +15,15 @@ namespace {
 
 QStringList families(Face face) {
     switch (face) {
+    case Face::Arial:
+        return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                QStringLiteral("DejaVu Sans")};
     case Face::Narrow:
-        return {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
-                QStringLiteral("DejaVu Sans")};
+        return {QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
+                QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")};
     case Face::Heavy:
-        return {QStringLiteral("Roboto"), QStringLiteral("Liberation Sans"),
-                QStringLiteral("DejaVu Sans")};
+        return {QStringLiteral("Arial Black"), QStringLiteral("Roboto"),
+                QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     case Face::Mono:
         return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")};
     case Face::Signs:
@@ -24,7 +31,9 @@ QStringList families(Face face) {
     case Face::Sans:
         break;
     }
-    return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    // Microsoft Sans Serif: the same face as outlines, where the toolkit takes no bitmap face.
+    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+            QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 }
 
 } // namespace
@@ -43,8 +52,8 @@ QFont font(Face face, int pixelSize, bool bold, bool underline) {
 QFont font(const QString& faceName) {
     const QStringList words = faceName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     static const std::pair<const char*, Face> names[] = {
-        {"sans", Face::Sans}, {"narrow", Face::Narrow}, {"heavy", Face::Heavy},
-        {"mono", Face::Mono}, {"signs", Face::Signs},
+        {"sans", Face::Sans},   {"arial", Face::Arial}, {"narrow", Face::Narrow},
+        {"heavy", Face::Heavy}, {"mono", Face::Mono},   {"signs", Face::Signs},
     };
     bool sized = false;
     const int pixels = words.size() >= 2 ? words[1].toInt(&sized) : 0;
@@ -66,6 +75,50 @@ void applyFaces(QWidget* window) {
         if (name.isValid())
             w->setFont(font(name.toString()));
     }
+}
+
+QPixmap picture(const QString& name, qreal devicePixelRatio) {
+    const QString base = QStringLiteral(":/pictures/") + name;
+    // The 2x bitmap is read with its density (the reader takes it from the "@2x").
+    if (devicePixelRatio > 1) {
+        const QPixmap sharp(base + QStringLiteral("@2x.png"));
+        if (!sharp.isNull())
+            return sharp;
+    }
+    return QPixmap(base + QStringLiteral(".png"));
+}
+
+void applyPictures(QWidget* window) {
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        const QVariant name = label->property("picture");
+        if (!name.isValid())
+            continue;
+        const QPixmap p = picture(name.toString(), label->devicePixelRatioF());
+        if (p.isNull())
+            qWarning("no such picture: %s", qPrintable(name.toString()));
+        label->setPixmap(p);
+    }
+}
+
+QStringList loadBundledFaces() {
+    QStringList loaded;
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    for (const QString& file : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(folder.filePath(file));
+        if (id < 0)
+            qWarning("cannot load the face %s", qPrintable(folder.filePath(file)));
+        else
+            loaded += QFontDatabase::applicationFontFamilies(id);
+    }
+    loaded.removeDuplicates();
+    return loaded;
+}
+
+void prepareLook() {
+    loadBundledFaces();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Its own colours too: where the forms name none, Windows would lend its system colours.
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 } // namespace look

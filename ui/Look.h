@@ -1,26 +1,50 @@
-// The faces of the windows on a Linux desktop. Liberation Sans and Liberation Sans Narrow
-// have the metrics of the faces the layout was made for; Roboto Black stands in for the
-// heavy title face; DejaVu covers whatever a face lacks.
+// The faces and pictures of the windows. Each face is the one the layout was made for where
+// the system has it (MS Sans Serif, Arial, Arial Narrow, Arial Black: Windows), and
+// otherwise a free face of the same metrics: Liberation Sans and Liberation Sans Narrow,
+// Roboto Black for the heavy title face, DejaVu for whatever a face lacks. Debian provides
+// the free faces; the Windows build brings them in its fonts folder.
 //
 // A form names the face of a control in its "face" property, as "<face> <pixels>" with
-// "bold" and "underline" after it when wanted, e.g. "narrow 11 bold". A form file can hold
-// neither pixel sizes nor fallback faces, so the names are turned into fonts here.
+// "bold" and "underline" after it when wanted, e.g. "narrow 11 bold", and the picture of a
+// label in its "picture" property. A form file can hold neither pixel sizes nor fallback
+// faces nor a picture for each screen density, so the names are turned into fonts and
+// pictures here.
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace look {
 
-// Signs: a face that has the radical and circled-times signs.
-enum class Face { Sans, Narrow, Heavy, Mono, Signs };
+// Sans: MS Sans Serif, the toolkit's own face. Signs: a face that has the radical and
+// circled-times signs.
+enum class Face { Sans, Arial, Narrow, Heavy, Mono, Signs };
 
 QFont font(Face face, int pixelSize, bool bold = false, bool underline = false);
 // The font a face name stands for; the default font when the name means nothing.
 QFont font(const QString& faceName);
 // Gives the window, and every control in it that names a face, the font of that face.
 void applyFaces(QWidget* window);
+// Gives every label in the window that names a picture that picture, for the density of
+// the screen the window is on.
+void applyPictures(QWidget* window);
+
+// The picture :/pictures/<name>.png, or its 2x bitmap for a screen of more than one device
+// pixel per pixel; a null pixmap when there is no such picture.
+QPixmap picture(const QString& name, qreal devicePixelRatio);
+
+// Makes the faces in the folder of faces that came with the program (fonts beside the
+// program) known to the toolkit, before any window is made. Returns their families; none
+// where the system provides the faces.
+QStringList loadBundledFaces();
+
+// Before the first window: the faces that came with the program, and the style and colours
+// the windows were drawn for on every system: the toolkit's own Fusion, which keeps the
+// forms' colours (a native style would draw its own buttons and lists).
+void prepareLook();
 
 } // namespace look

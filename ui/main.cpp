@@ -1,4 +1,5 @@
 #include "Intro.h"
+#include "Look.h"
 #include "NativeFile.h"
 #include "Program.h"
 
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     QTranslator russian;
     installRussianTranslation(app, russian);
 
-    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/tcoder.svg")));
+    look::prepareLook();
+    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/tcoder.png")));
     Program program;
     QObject::connect(&program.Form2(), &QDialog::finished, &app, &QCoreApplication::quit);
     program.start();

@@ -3,9 +3,9 @@
 #include "Messages.h"
 #include "NativeFile.h"
 #include "NonRegularFiles.h"
+#include "Windows1251.h"
 
 #include <QProcess>
-#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -190,8 +190,7 @@ TEST(Encode, MachineStatesShowTheirNames) {
 }
 
 QByteArray Cp1251(const std::string& utf8) {
-    QStringEncoder enc("windows-1251");
-    return enc.encode(QString::fromStdString(utf8));
+    return EncodeWindows1251(QString::fromStdString(utf8));
 }
 
 TEST(Encode, OutWritesTheResultFileOfTheResultWindow) {

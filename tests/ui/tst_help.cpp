@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -93,12 +94,11 @@ void TstHelp::initTestCase() {
     QFile help(fixtures_.filePath(QStringLiteral("Help.hlp")));
     QVERIFY(help.open(QIODevice::WriteOnly));
     help.write("<html><body><!-- topic 5 --><h2>Wide</h2><p>A picture:</p>"
-               "<p><img src=\"wide.svg\"></p><!-- /topic --></body></html>");
+               "<p><img src=\"wide.png\"></p><!-- /topic --></body></html>");
     help.close();
-    QFile picture(fixtures_.filePath(QStringLiteral("wide.svg")));
-    QVERIFY(picture.open(QIODevice::WriteOnly));
-    picture.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900\" height=\"150\">"
-                  "<rect width=\"900\" height=\"150\" fill=\"#08c\"/></svg>");
+    QImage picture(900, 150, QImage::Format_RGB32);
+    picture.fill(QColor(0x00, 0x88, 0xcc));
+    QVERIFY(picture.save(fixtures_.filePath(QStringLiteral("wide.png"))));
 }
 
 void TstHelp::showsTopicOfContext_data() {

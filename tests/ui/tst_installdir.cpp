@@ -1,5 +1,7 @@
-// The recorded installation directory, read from a system settings file in a temporary
-// XDG config directory, and the help file the start window points at.
+// The recorded installation directory, read from where the system keeps it, and the help
+// file the start window points at. On Linux the record is a system settings file in a
+// temporary XDG config directory; on Windows a registry value below HKEY_LOCAL_MACHINE, which
+// the test redirects to a scratch key of its own user.
 #include "InstallDir.h"
 #include "Intro.h"
 #include "Recorders.h"
@@ -11,7 +13,71 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 namespace {
+
+#ifdef Q_OS_WIN
+
+// A value under HKEY_LOCAL_MACHINE\Software\ЖУВЕ\ТИМРА: the key below it, the value's name,
+// type and bytes. An empty key: no record at all.
+struct Record {
+    QString key;
+    QString name;
+    DWORD type = REG_NONE;
+    QByteArray data;
+};
+
+const wchar_t* wide(const QString& s) {
+    return reinterpret_cast<const wchar_t*>(s.utf16());
+}
+
+Record text(const QString& value, DWORD type = REG_SZ, const QString& key = QStringLiteral("1.0"),
+            const QString& name = QStringLiteral("InstallDir")) {
+    QByteArray data(reinterpret_cast<const char*>(value.utf16()), (value.size() + 1) * 2);
+    if (type == REG_MULTI_SZ)
+        data.append(2, '\0');
+    return {key, name, type, data};
+}
+
+Record number(DWORD value) {
+    return {QStringLiteral("1.0"), QStringLiteral("InstallDir"), REG_DWORD,
+            QByteArray(reinterpret_cast<const char*>(&value), sizeof value)};
+}
+
+const QString Maker = QStringLiteral("Software\\ЖУВЕ");
+
+bool makerKeyExists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(Maker), 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void writeRecord(const Record& record) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, wide(Maker));
+    if (record.key.isEmpty())
+        return;
+    HKEY key = nullptr;
+    const QString path = Maker + QStringLiteral("\\ТИМРА\\") + record.key;
+    QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(path), 0, nullptr, 0,
+                             KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+             LSTATUS(ERROR_SUCCESS));
+    QCOMPARE(RegSetValueExW(key, wide(record.name), 0, record.type,
+                            reinterpret_cast<const BYTE*>(record.data.constData()),
+                            DWORD(record.data.size())),
+             LSTATUS(ERROR_SUCCESS));
+    RegCloseKey(key);
+}
+
+#else
+
+// The settings file's content; a null one: no file.
+using Record = QByteArray;
 
 QTemporaryDir* configRoot = nullptr;
 
@@ -21,7 +87,7 @@ QString settingsPath() {
 
 // Writes the settings file, or removes it for a null content. Each version gets its own
 // time stamp so that the settings cache cannot mistake it for the one before.
-void writeSettings(const QByteArray& content) {
+void writeRecord(const Record& content) {
     static int version = 0;
     QFile::remove(settingsPath());
     if (content.isNull())
@@ -36,6 +102,8 @@ void writeSettings(const QByteArray& content) {
                           QFileDevice::FileModificationTime));
 }
 
+#endif
+
 class HelpFileRecorder : public RecordingHelpRequests {
 public:
     void setHelpFile(const QString& path) override { file = path; }
@@ -43,6 +111,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Record)
 
 class TstInstallDir : public QObject {
     Q_OBJECT
@@ -59,50 +129,75 @@ private slots:
 };
 
 void TstInstallDir::readsRecordedDirectory_data() {
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Record>("record");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("value present") << QByteArray("[1.0]\nInstallDir=/opt/tcoder share\n")
-                                   << QStringLiteral("/opt/tcoder share");
+#ifdef Q_OS_WIN
+    QTest::newRow("value present")
+        << text(QStringLiteral("C:\\Work")) << QStringLiteral("C:\\Work");
+    QTest::newRow("non-ASCII") << text(QStringLiteral("C:\\ТИМРА")) << QStringLiteral("C:\\ТИМРА");
+    QTest::newRow("expandable, as it stands")
+        << text(QStringLiteral("%ProgramFiles%\\ТИМРА"), REG_EXPAND_SZ)
+        << QStringLiteral("%ProgramFiles%\\ТИМРА");
+    QTest::newRow("key missing") << text(QStringLiteral("C:\\x"), REG_SZ, QStringLiteral("2.0"))
+                                 << QString();
+    QTest::newRow("value missing")
+        << text(QStringLiteral("C:\\x"), REG_SZ, QStringLiteral("1.0"), QStringLiteral("Other"))
+        << QString();
+    QTest::newRow("empty value") << text(QString()) << QString();
+    QTest::newRow("a list") << text(QStringLiteral("C:\\a"), REG_MULTI_SZ) << QString();
+    QTest::newRow("a number") << number(5) << QString();
+    QTest::newRow("no record") << Record() << QString();
+#else
+    QTest::newRow("value present")
+        << Record("[1.0]\nInstallDir=/opt/tcoder share\n") << QStringLiteral("/opt/tcoder share");
     QTest::newRow("quoted, with a comma")
-        << QByteArray("[1.0]\nInstallDir=\"/opt/a, b\"\n") << QStringLiteral("/opt/a, b");
-    QTest::newRow("non-ASCII") << QByteArray("[1.0]\nInstallDir=/opt/ТИМРА\n")
+        << Record("[1.0]\nInstallDir=\"/opt/a, b\"\n") << QStringLiteral("/opt/a, b");
+    QTest::newRow("non-ASCII") << Record("[1.0]\nInstallDir=/opt/ТИМРА\n")
                                << QStringLiteral("/opt/ТИМРА");
-    QTest::newRow("key missing") << QByteArray("[2.0]\nInstallDir=/opt/x\n") << QString();
-    QTest::newRow("value missing") << QByteArray("[1.0]\nOther=/opt/x\n") << QString();
-    QTest::newRow("empty value") << QByteArray("[1.0]\nInstallDir=\n") << QString();
-    QTest::newRow("a list") << QByteArray("[1.0]\nInstallDir=/a, /b\n") << QString();
-    QTest::newRow("a number") << QByteArray(
-                                     "[1.0]\nInstallDir=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n")
+    QTest::newRow("key missing") << Record("[2.0]\nInstallDir=/opt/x\n") << QString();
+    QTest::newRow("value missing") << Record("[1.0]\nOther=/opt/x\n") << QString();
+    QTest::newRow("empty value") << Record("[1.0]\nInstallDir=\n") << QString();
+    QTest::newRow("a list") << Record("[1.0]\nInstallDir=/a, /b\n") << QString();
+    QTest::newRow("a number") << Record("[1.0]\nInstallDir=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n")
                               << QString();
-    QTest::newRow("no file") << QByteArray() << QString();
+    QTest::newRow("no file") << Record() << QString();
+#endif
 }
 
 void TstInstallDir::readsRecordedDirectory() {
-    QFETCH(QByteArray, content);
+    QFETCH(Record, record);
     QFETCH(QString, expected);
-    writeSettings(content);
+    writeRecord(record);
     QCOMPARE(ReadInstallDir(), expected);
 }
 
 void TstInstallDir::noRecordIsNeverCreated() {
-    writeSettings(QByteArray());
+    writeRecord(Record());
     QCOMPARE(ReadInstallDir(), QString());
+#ifdef Q_OS_WIN
+    QVERIFY(!makerKeyExists());
+#else
     QVERIFY(!QFile::exists(settingsPath()));
+#endif
 }
 
 void TstInstallDir::helpFileBelowDirectory_data() {
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("directory") << QStringLiteral("/opt/tcoder")
-                               << QDir::toNativeSeparators(
-                                      QStringLiteral("/opt/tcoder/Help/Help.hlp"));
+#ifdef Q_OS_WIN
+    QTest::newRow("directory") << QStringLiteral("C:\\Work")
+                               << QStringLiteral("C:\\Work\\Help\\Help.hlp");
     QTest::newRow("trailing separator kept")
-        << QStringLiteral("/opt/tcoder/")
-        << QStringLiteral("/opt/tcoder/") +
-               QDir::toNativeSeparators(QStringLiteral("/Help/Help.hlp"));
-    QTest::newRow("empty") << QString()
-                           << QDir::toNativeSeparators(QStringLiteral("/Help/Help.hlp"));
+        << QStringLiteral("C:\\Work\\") << QStringLiteral("C:\\Work\\\\Help\\Help.hlp");
+    QTest::newRow("empty") << QString() << QStringLiteral("\\Help\\Help.hlp");
+#else
+    QTest::newRow("directory") << QStringLiteral("/opt/tcoder")
+                               << QStringLiteral("/opt/tcoder/Help/Help.hlp");
+    QTest::newRow("trailing separator kept")
+        << QStringLiteral("/opt/tcoder/") << QStringLiteral("/opt/tcoder//Help/Help.hlp");
+    QTest::newRow("empty") << QString() << QStringLiteral("/Help/Help.hlp");
+#endif
 }
 
 void TstInstallDir::helpFileBelowDirectory() {
@@ -112,17 +207,23 @@ void TstInstallDir::helpFileBelowDirectory() {
 }
 
 void TstInstallDir::startWindowPointsHelpThere_data() {
-    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Record>("record");
     QTest::addColumn<QString>("helpFile");
-    QTest::newRow("recorded") << QByteArray("[1.0]\nInstallDir=/srv/course\n")
+#ifdef Q_OS_WIN
+    QTest::newRow("recorded") << text(QStringLiteral("C:\\Work"))
+                              << QStringLiteral("C:\\Work\\Help\\Help.hlp");
+    QTest::newRow("no record") << Record() << QStringLiteral("\\Help\\Help.hlp");
+#else
+    QTest::newRow("recorded") << Record("[1.0]\nInstallDir=/srv/course\n")
                               << QStringLiteral("/srv/course/Help/Help.hlp");
-    QTest::newRow("no record") << QByteArray() << QStringLiteral("/Help/Help.hlp");
+    QTest::newRow("no record") << Record() << QStringLiteral("/Help/Help.hlp");
+#endif
 }
 
 void TstInstallDir::startWindowPointsHelpThere() {
-    QFETCH(QByteArray, content);
+    QFETCH(Record, record);
     QFETCH(QString, helpFile);
-    writeSettings(content);
+    writeRecord(record);
     TestServices ts;
     HelpFileRecorder help;
     Services services{ts.store, ts.boxes, ts.chooser, help, QStringLiteral(",")};
@@ -131,18 +232,39 @@ void TstInstallDir::startWindowPointsHelpThere() {
 }
 
 void TstInstallDir::buildTreeSettingsFindHelp() {
+#ifdef Q_OS_WIN
+    QSKIP("the build tree's record is a settings file of the Linux build");
+#else
     // The settings file generated for running from the build tree, read the way the
     // program reads it, names the folder that holds the help file.
     QFile generated(QCoreApplication::applicationDirPath() +
                     QStringLiteral("/../../xdg/ЖУВЕ/ТИМРА.conf"));
     QVERIFY2(generated.open(QIODevice::ReadOnly), qPrintable(generated.fileName()));
-    writeSettings(generated.readAll());
+    writeRecord(generated.readAll());
     const QString dir = ReadInstallDir();
     QVERIFY(!dir.isEmpty());
     QVERIFY2(QFile::exists(HelpFileIn(dir)), qPrintable(HelpFileIn(dir)));
+#endif
 }
 
 int main(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    // HKEY_LOCAL_MACHINE is this test's own scratch key while it runs: the machine's record,
+    // if any, is neither read nor touched, and no administrator is needed.
+    const std::wstring scratch = L"Software\\tcoder-test-" + std::to_wstring(GetCurrentProcessId());
+    HKEY machine = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, scratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &machine, nullptr) != ERROR_SUCCESS ||
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) != ERROR_SUCCESS)
+        return 2;
+    QApplication app(argc, argv);
+    TstInstallDir test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegCloseKey(machine);
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratch.c_str());
+    return failed;
+#else
     // Before anything reads settings: the system settings folder is fixed on first use.
     QTemporaryDir root;
     configRoot = &root;
@@ -150,6 +272,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TstInstallDir test;
     return QTest::qExec(&test, argc, argv);
+#endif
 }
 
 #include "tst_installdir.moc"

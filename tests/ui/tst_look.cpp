@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -47,6 +48,8 @@ private slots:
     void labelsFitAndKeepApart();
     void everyNamedFaceExists_data();
     void everyNamedFaceExists();
+    void everyNamedPictureAtBothDensities_data() { windows_data(); }
+    void everyNamedPictureAtBothDensities();
     void titleInHeavyFace();
     void uncodedMarkInItsOwnLine();
 };
@@ -151,6 +154,28 @@ void TstLook::everyNamedFaceExists() {
         QVERIFY2(f.pixelSize() > 0,
                  qPrintable(c->objectName() + QStringLiteral(": ") + face.toString()));
         QCOMPARE(c->font().pixelSize(), f.pixelSize());
+    }
+    QVERIFY(named > 0);
+}
+
+void TstLook::everyNamedPictureAtBothDensities() {
+    QFETCH(QString, window);
+    AllWindows all;
+    QDialog* w = all.byName(window);
+    int named = 0;
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        const QVariant name = l->property("picture");
+        if (!name.isValid())
+            continue;
+        ++named;
+        const QString what = l->objectName() + QStringLiteral(": ") + name.toString();
+        QVERIFY2(!l->pixmap().isNull(), qPrintable(what));
+        const QPixmap plain = look::picture(name.toString(), 1);
+        const QPixmap sharp = look::picture(name.toString(), 2);
+        QVERIFY2(!plain.isNull() && !sharp.isNull(), qPrintable(what));
+        QCOMPARE(plain.devicePixelRatio(), 1.0);
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QCOMPARE(sharp.size(), plain.size() * 2);
     }
     QVERIFY(named > 0);
 }

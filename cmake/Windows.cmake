@@ -1,0 +1,118 @@
+# The Windows build: version information and the icon as resources of the programs, and the
+# folder `cmake --install` lays out, which the zip and the installer hold: the programs at
+# the top, the DLLs they need, Qt's plugins and Russian texts, Help\ and the fonts.
+# Elsewhere tcoder_windows_resources does nothing.
+
+set(TCODER_COMPANY "ЖУВЕ")
+set(TCODER_PRODUCT "ТИМРА")
+
+# tcoder_windows_resources(TARGET DESCRIPTION): the icon and version information of TARGET.
+function(tcoder_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(TCODER_RC_NAME ${target})
+  set(TCODER_RC_FILE ${target}.exe)
+  set(TCODER_RC_DESCRIPTION "${description}")
+  set(TCODER_RC_ICON ${TCODER_WINDOWS_ICON})
+  set(rc ${CMAKE_BINARY_DIR}/windows/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  # windres reads the icon, which CMake does not know.
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${TCODER_WINDOWS_ICON})
+endfunction()
+
+if(NOT WIN32)
+  return()
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Pictures.cmake)
+
+# The icon at every size Windows asks for, the largest stored as PNG.
+find_program(TCODER_ICOTOOL icotool REQUIRED)
+set(TCODER_WINDOWS_ICON ${CMAKE_BINARY_DIR}/windows/tcoder.ico)
+set(icon_pngs)
+foreach(size 16 24 32 48 64 128 256)
+  set(png ${CMAKE_BINARY_DIR}/windows/icon-${size}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows
+    COMMAND ${TCODER_RSVG_CONVERT} --width=${size} --height=${size} --output=${png}
+            ${PROJECT_SOURCE_DIR}/data/tcoder.svg
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/tcoder.svg VERBATIM)
+  list(APPEND icon_pngs ${png})
+endforeach()
+list(POP_BACK icon_pngs largest)
+add_custom_command(OUTPUT ${TCODER_WINDOWS_ICON}
+  COMMAND ${TCODER_ICOTOOL} --create --output=${TCODER_WINDOWS_ICON} ${icon_pngs}
+          --raw=${largest}
+  DEPENDS ${icon_pngs} ${largest} VERBATIM)
+add_custom_target(tcoder_windows_icon DEPENDS ${TCODER_WINDOWS_ICON})
+
+# The folder `cmake --install` lays out, with what the programs need at run time beside
+# them, all from the build machine: the DLLs of Qt and of the compiler's runtime, Qt's
+# Windows platform plugin, Qt's Russian texts (Debian's file: it is the same on every
+# system), and the free faces the windows fall back to, with their licences.
+function(tcoder_windows_folder)
+  get_filename_component(qt "${Qt6_DIR}/../../.." ABSOLUTE)
+  set(dll_dirs ${qt}/bin)
+  foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(dir ${path} DIRECTORY)
+    list(APPEND dll_dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dll_dirs)
+  # Also for running the programs and tests from the build tree under Wine.
+  file(WRITE ${CMAKE_BINARY_DIR}/windows/dll-dirs.txt "${dll_dirs}")
+
+  # The windows draw in the Fusion style, built into Qt: no style plugin.
+  set(plugins ${qt}/plugins/platforms/qwindows.dll)
+  install(FILES ${plugins} DESTINATION plugins/platforms)
+  file(WRITE ${CMAKE_BINARY_DIR}/windows/qt.conf "[Paths]\nPrefix=.\n")
+  install(FILES ${CMAKE_BINARY_DIR}/windows/qt.conf DESTINATION .)
+  find_file(TCODER_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  install(FILES ${TCODER_QTBASE_RU} DESTINATION translations)
+
+  set(fonts
+    liberation/LiberationSans-Regular.ttf liberation/LiberationSans-Bold.ttf
+    liberation/LiberationSansNarrow-Regular.ttf liberation/LiberationSansNarrow-Bold.ttf
+    roboto/unhinted/RobotoTTF/Roboto-Black.ttf
+    dejavu/DejaVuSans.ttf dejavu/DejaVuSans-Bold.ttf dejavu/DejaVuSansMono.ttf)
+  list(TRANSFORM fonts PREPEND /usr/share/fonts/truetype/)
+  foreach(font ${fonts})
+    if(NOT EXISTS ${font})
+      message(FATAL_ERROR "${font} is missing: scripts/deps.sh installs the fonts")
+    endif()
+  endforeach()
+  install(FILES ${fonts} DESTINATION fonts)
+  # The same faces in the build tree: Qt's offscreen platform, which the window tests use,
+  # takes its faces from one folder on Windows (QT_QPA_FONTDIR, set by scripts/windows).
+  set(staged)
+  foreach(font ${fonts})
+    get_filename_component(name ${font} NAME)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fonts/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${font} ${CMAKE_BINARY_DIR}/fonts/${name}
+      DEPENDS ${font} VERBATIM)
+    list(APPEND staged ${CMAKE_BINARY_DIR}/fonts/${name})
+  endforeach()
+  add_custom_target(tcoder_test_fonts ALL DEPENDS ${staged})
+  foreach(package fonts-liberation fonts-roboto-unhinted fonts-dejavu-core)
+    install(FILES /usr/share/doc/${package}/copyright DESTINATION fonts
+            RENAME ${package}-copyright.txt)
+  endforeach()
+
+  # The DLLs the programs and plugins load, found by reading their imports.
+  set(binaries $<TARGET_FILE:tcoder> ${plugins})
+  if(TARGET tcoder-cli)
+    list(APPEND binaries $<TARGET_FILE:tcoder-cli>)
+  endif()
+  find_program(TCODER_OBJDUMP ${TCODER_MINGW}-objdump REQUIRED)
+  install(CODE "
+    set(OBJDUMP \"${TCODER_OBJDUMP}\")
+    set(BINARIES \"${binaries}\")
+    set(DLL_DIRS \"${dll_dirs}\")
+    set(DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/WindowsDlls.cmake\")
+  ")
+endfunction()

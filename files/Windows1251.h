@@ -1,0 +1,15 @@
+// Windows-1251, the code page of the result file, from a table of its own: the codec library
+// is not there on every system. Characters the code page lacks are written as ICU writes
+// them, so the bytes are the same everywhere: the substitute byte 0x1A for each, except the
+// invisible format characters (zero-width space, joiners, variation selectors, ...), which
+// are left out; an unpaired surrogate is one such character.
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+namespace tcoder {
+
+QByteArray EncodeWindows1251(QStringView text);
+
+} // namespace tcoder
