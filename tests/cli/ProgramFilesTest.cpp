@@ -333,10 +333,16 @@ TEST(LongMachine, TakesMemoryBoundedByTheMachine) {
 #else
     const std::size_t bytes = 105'000'000;
 #endif
+    const auto big = dir.put("big.kiss2", Repeated(".i 4\n.o 2\n", rows, bytes));
+    const auto small = dir.put("small.kiss2", Repeated(".i 1\n.o 1\n",
+                                                       "0 idle busy 1\n1 idle idle 0\n"
+                                                       "0 busy done 1\n1 done idle 0\n",
+                                                       bytes));
+    // After the big strings: the sanitizer keeps what they took, and each child starts as a
+    // copy of this process.
     const ProgramRun baseline = RunProgram({"encode", dir.put("tiny.kiss2", SmallMachine)});
     ASSERT_EQ(baseline.status, ExitCoded) << baseline.err;
     const bool measured = baseline.maxResidentKiB >= 0;
-    const auto big = dir.put("big.kiss2", Repeated(".i 4\n.o 2\n", rows, bytes));
 #if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
     // The sanitizer's own memory grows with what the program allocates and frees; a
     // Windows process's peak working set holds the system's DLLs besides.
@@ -353,13 +359,8 @@ TEST(LongMachine, TakesMemoryBoundedByTheMachine) {
     std::vector<Run> runs{
         Run{"encode", {"encode", big}},
         Run{"import from standard input", {"import", "-", "-o", dir.path("b.prs")}, bigInput.fd()}};
-    if (CanDraw) {
-        const auto small = dir.put("small.kiss2", Repeated(".i 1\n.o 1\n",
-                                                           "0 idle busy 1\n1 idle idle 0\n"
-                                                           "0 busy done 1\n1 done idle 0\n",
-                                                           bytes));
+    if (CanDraw)
         runs.push_back(Run{"draw", {"draw", small, "-o", dir.path("s.svg")}});
-    }
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         ProgramSetup setup;
