@@ -46,8 +46,11 @@ bool isModifierOnly(const QKeyEvent* key) {
 
 } // namespace
 
+// Every window has one size: on Windows a thin border without a sizing frame, as a fixed
+// dialog has.
 Form::Form(QWidget* parent, Qt::WindowFlags titleButtons, int helpContext)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | titleButtons) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint | titleButtons) {
     setProperty("helpContext", helpContext);
     setProperty("helpPopup", bool(titleButtons & Qt::WindowContextHelpButtonHint));
 }

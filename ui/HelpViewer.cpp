@@ -247,7 +247,10 @@ HelpViewer::Page HelpViewer::page(const QString& topic) const {
     static const QRegularExpression heading(QStringLiteral("<h[1-3][^>]*>(.*?)</h[1-3]>"),
                                             QRegularExpression::DotMatchesEverythingOption);
     const auto h = heading.match(body);
-    return {h.hasMatch() ? plain(h.captured(1)) : QStringLiteral("Справка"), file.style + body};
+    // In a body of its own: the file's rules for body reach only text inside one, and the
+    // text would otherwise take the system's face and size.
+    return {h.hasMatch() ? plain(h.captured(1)) : QStringLiteral("Справка"),
+            file.style + QStringLiteral("<body>") + body + QStringLiteral("</body>")};
 }
 
 void HelpViewer::ensureWindow() {

@@ -11,15 +11,18 @@
 
 #include <bit>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tcoder::cli::test {
 namespace {
 
 using Json = nlohmann::json;
-using tcoder::test::FileType;
-using tcoder::test::MakeSpecialFile;
 using tcoder::test::SpecialFile;
+using tcoder::test::SpecialFileFor;
+using tcoder::test::WrittenInto;
 namespace fs = std::filesystem;
 
 const std::string CreateText = text::CreateFailed.toStdString();
@@ -411,6 +414,10 @@ TEST(Usage, HelpAndVersion) {
 }
 
 TEST(Program, QualityUsesTheUsersDecimalSeparator) {
+#ifdef _WIN32
+    GTEST_SKIP() << "this system's user sets the separator in the Control Panel, not through "
+                    "the environment; scripts/windows runs the tool with either";
+#endif
     TempFolder dir;
     const auto f = dir.put("path.prs", TableBytes(3, 4, PathRows));
     for (const auto& [locale, quality] :
@@ -440,26 +447,34 @@ TEST(Encode, EmptyMachineHasNoTransitions) {
 
 // Files that are not plain regular files, names in other encodings, outputs onto inputs.
 
-struct TargetCase {
-    const char* name;
-    SpecialFile kind;
-    std::string message; // empty: written
-    friend void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
-};
+// The names, and those the special files put in the folder, sorted.
+std::vector<std::string> WithNamesOf(std::vector<std::string> names,
+                                     const std::vector<const SpecialFileFor*>& specials) {
+    for (const SpecialFileFor* special : specials)
+        for (const QString& name : special->inFolder())
+            if (std::find(names.begin(), names.end(), name.toStdString()) == names.end())
+                names.push_back(name.toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
-class OutputTarget : public testing::TestWithParam<TargetCase> {};
+class OutputTarget : public testing::TestWithParam<SpecialFile> {};
 
 // What a shell redirect writes into is written into; nothing else is touched.
 TEST_P(OutputTarget, StreamsAreWrittenIntoOthersRefused) {
-    const TargetCase& c = GetParam();
-    if (tcoder::test::NeedsRoot(c.kind) && !tcoder::test::IsRoot())
+    const SpecialFile kind = GetParam();
+    if (tcoder::test::NeedsRoot(kind) && !tcoder::test::IsRoot())
         GTEST_SKIP() << "only root may make device nodes";
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
     const auto machine = dir.put("m.kiss2", SmallMachine);
-    const auto target = dir.path("target");
-    ASSERT_TRUE(MakeSpecialFile(c.kind, target)) << std::strerror(errno);
-    const mode_t type = FileType(target);
+    const SpecialFileFor special(kind, dir.root(), "target");
+    ASSERT_TRUE(special.made()) << std::strerror(errno);
+    const std::string target = NameOf(special.path());
+    const WrittenInto written = tcoder::test::WhenWrittenInto(kind);
+    const std::string message = written == WrittenInto::WriteFails ? WriteText
+                                : written == WrittenInto::Refused  ? CreateText
+                                                                   : "";
     const std::vector<std::vector<std::string>> commands{{"encode", "--out", target, table},
                                                          {"import", machine, "-o", target}};
     for (const auto& command : commands) {
@@ -469,56 +484,61 @@ TEST_P(OutputTarget, StreamsAreWrittenIntoOthersRefused) {
         std::replace(plain.begin(), plain.end(), target, dir.path("plain"));
         ASSERT_EQ(RunTool(plain).status, ExitCoded);
         const QByteArray expected = FileBytes(dir.path("plain"));
+#ifndef _WIN32
         // A FIFO needs a reader, or opening it for writing fails (and would otherwise wait).
-        const FileHandle reader(
-            c.kind == SpecialFile::Fifo ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK) : -1);
+        const FileHandle reader(written == WrittenInto::Delivered
+                                    ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                    : -1);
+#endif
 
         const ToolRun r = RunTool(command);
-        if (c.message.empty()) {
+        if (message.empty()) {
             EXPECT_EQ(r.status, ExitCoded) << r.err;
             EXPECT_EQ(r.err, "");
         } else {
             EXPECT_EQ(r.status, ExitFileOrRunFailure);
-            EXPECT_NE(r.err.find(target + ": " + c.message), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(target + ": " + message), std::string::npos) << r.err;
         }
+#ifndef _WIN32
         if (reader.isOpen()) {
             QByteArray got(expected.size() + 1, '\0');
             EXPECT_EQ(::read(reader.fd(), got.data(), got.size()), expected.size());
             EXPECT_EQ(got.left(expected.size()), expected);
         }
-        EXPECT_EQ(FileType(target), type);
+#endif
+        EXPECT_TRUE(special.unchanged());
     }
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"m.kiss2", "path.prs", "plain", "target"}));
+    EXPECT_EQ(dir.names(), WithNamesOf({"m.kiss2", "path.prs", "plain"}, {&special}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, OutputTarget,
-    testing::Values(TargetCase{"fifo", SpecialFile::Fifo, ""},
-                    TargetCase{"null_device", SpecialFile::NullDevice, ""},
-                    TargetCase{"full_device", SpecialFile::FullDevice, WriteText},
-                    TargetCase{"socket", SpecialFile::Socket, CreateText},
-                    TargetCase{"block_device", SpecialFile::BlockDevice, CreateText}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputTarget, testing::ValuesIn(tcoder::test::SpecialFiles),
+                         [](const auto& info) { return tcoder::test::Name(info.param); });
 
-TEST(OutputTarget, FifoWithoutReaderFailsAtOnce) {
+TEST(OutputTarget, PipeWithoutReaderFailsAtOnce) {
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
-    const auto fifo = dir.path("fifo");
-    ASSERT_TRUE(MakeSpecialFile(SpecialFile::Fifo, fifo));
-    const ToolRun r = RunTool({"encode", "--out", fifo, table});
+    const SpecialFileFor pipe(tcoder::test::UnreadPipe, dir.root(), "pipe");
+    ASSERT_TRUE(pipe.made()) << std::strerror(errno);
+    const std::string target = NameOf(pipe.path());
+    const ToolRun r = RunTool({"encode", "--out", target, table});
     EXPECT_EQ(r.status, ExitFileOrRunFailure);
-    EXPECT_NE(r.err.find(fifo + ": " + CreateText), std::string::npos) << r.err;
-    EXPECT_EQ(FileType(fifo), S_IFIFO);
+    EXPECT_NE(r.err.find(target + ": " + CreateText), std::string::npos) << r.err;
+    EXPECT_TRUE(pipe.unchanged());
 }
 
-QByteArray Cp1251Result() {
+QByteArray Cp1251Result(const std::string& separator = ",") {
     return Cp1251("Результирующая таблица для T-триггера\r\n"
-                  "Качество кодирования: 1,1111\r\n"
+                  "Качество кодирования: 1" +
+                  separator +
+                  "1111\r\n"
                   "Состояние 1: 01\r\nСостояние 2: 00\r\n"
                   "Состояние 3: 10\r\nСостояние 4: 11\r\n\r\n\r\n");
 }
 
 TEST(Program, OutToStandardOutputThroughAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "this system has no names for a process's own descriptors";
+#endif
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
     const ProgramRun r = RunProgram({"encode", "--out", "/dev/stdout", table});
@@ -529,20 +549,20 @@ TEST(Program, OutToStandardOutputThroughAPipe) {
 
 struct StdoutCase {
     const char* name;
-    bool needsRoot;
-    std::function<ProgramSetup(const TempFolder&, FileHandle&)> setup;
+    // Sets the case up, target holding what standard output is; or says why it cannot.
+    std::function<std::string(const TempFolder&, FileHandle& target, ProgramSetup&)> setup;
     friend void PrintTo(const StdoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StandardOutput : public testing::TestWithParam<StdoutCase> {};
 
 TEST_P(StandardOutput, FailureIsReportedWithExit2) {
-    if (GetParam().needsRoot && !tcoder::test::IsRoot())
-        GTEST_SKIP() << "only root may make device nodes";
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
     FileHandle target;
-    const ProgramSetup setup = GetParam().setup(dir, target);
+    ProgramSetup setup;
+    if (const std::string cannot = GetParam().setup(dir, target, setup); !cannot.empty())
+        GTEST_SKIP() << cannot;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"encode", table}, {"encode", "--json", table, table}}) {
         const ProgramRun r = RunProgram(args, setup);
@@ -553,47 +573,50 @@ TEST_P(StandardOutput, FailureIsReportedWithExit2) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StandardOutput,
-    testing::Values(StdoutCase{"closed", false,
-                               [](const TempFolder&, FileHandle&) {
-                                   ProgramSetup s;
-                                   s.output = ProgramSetup::Output::Closed;
-                                   return s;
-                               }},
-                    StdoutCase{"pipe_without_reader", false,
-                               [](const TempFolder&, FileHandle& target) {
-                                   int p[2];
-                                   EXPECT_EQ(::pipe(p), 0);
-                                   ::close(p[0]);
-                                   target = FileHandle(p[1]);
-                                   ProgramSetup s;
-                                   s.output = ProgramSetup::Output::Given;
-                                   s.stdoutFd = target.fd();
-                                   return s;
-                               }},
-                    StdoutCase{"full_device", true,
-                               [](const TempFolder& dir, FileHandle& target) {
-                                   EXPECT_TRUE(
-                                       MakeSpecialFile(SpecialFile::FullDevice, dir.path("full")));
-                                   target = FileHandle(::open(dir.path("full").c_str(), O_WRONLY));
-                                   ProgramSetup s;
-                                   s.output = ProgramSetup::Output::Given;
-                                   s.stdoutFd = target.fd();
-                                   return s;
-                               }},
-                    // A disk that fills up behind a redirect, made by a file-size limit.
-                    StdoutCase{"file_that_cannot_grow", false,
-                               [](const TempFolder& dir, FileHandle& target) {
-                                   target = FileHandle(::open(dir.path("out.txt").c_str(),
-                                                              O_WRONLY | O_CREAT | O_TRUNC, 0644));
-                                   ProgramSetup s;
-                                   s.output = ProgramSetup::Output::Given;
-                                   s.stdoutFd = target.fd();
-                                   s.fileSizeLimit = 16;
-                                   return s;
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::string ClosedOutput(const TempFolder&, FileHandle&, ProgramSetup& s) {
+    s.output = ProgramSetup::Output::Closed;
+    return "";
+}
+
+std::string PipeWithoutReader(const TempFolder&, FileHandle& target, ProgramSetup& s) {
+    target = std::move(MakePipe().write); // the read end is gone with the pipe
+    s.output = ProgramSetup::Output::Given;
+    s.stdoutFd = target.fd();
+    return "";
+}
+
+std::string FullDevice([[maybe_unused]] const TempFolder& dir, [[maybe_unused]] FileHandle& target,
+                       [[maybe_unused]] ProgramSetup& s) {
+#ifdef _WIN32
+    return "this system has no device that is always full";
+#else
+    if (!tcoder::test::IsRoot())
+        return "only root may make device nodes";
+    EXPECT_TRUE(tcoder::test::MakeSpecialFile(SpecialFile::FullDevice, dir.path("full")));
+    target = FileHandle(::open(dir.path("full").c_str(), O_WRONLY | O_CLOEXEC));
+    s.output = ProgramSetup::Output::Given;
+    s.stdoutFd = target.fd();
+    return "";
+#endif
+}
+
+// A disk that fills up behind a redirect, made by a file-size limit.
+std::string FileThatCannotGrow(const TempFolder& dir, FileHandle& target, ProgramSetup& s) {
+    if (!CanLimitFileSize())
+        return "this system has no file-size limit for a process";
+    target = OpenToWrite(dir.path("out.txt"));
+    s.output = ProgramSetup::Output::Given;
+    s.stdoutFd = target.fd();
+    s.fileSizeLimit = 16;
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandardOutput,
+                         testing::Values(StdoutCase{"closed", ClosedOutput},
+                                         StdoutCase{"pipe_without_reader", PipeWithoutReader},
+                                         StdoutCase{"full_device", FullDevice},
+                                         StdoutCase{"file_that_cannot_grow", FileThatCannotGrow}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, ClosedStandardOutputStillWritesTheResultFile) {
     TempFolder dir;
@@ -602,12 +625,14 @@ TEST(Program, ClosedStandardOutputStillWritesTheResultFile) {
     setup.output = ProgramSetup::Output::Closed;
     const ProgramRun r = RunProgram({"encode", "--out", dir.path("r.txt"), table}, setup);
     EXPECT_EQ(r.status, ExitFileOrRunFailure);
-    EXPECT_EQ(FileBytes(dir.path("r.txt")), Cp1251Result());
+    EXPECT_EQ(FileBytes(dir.path("r.txt")), Cp1251Result(ProgramDecimalSeparator()));
 }
 
 // Under "ulimit -f" a write fails as on a full disk: reported, earlier file intact, no
 // temporary file; the program is not killed by SIGXFSZ.
 TEST(Program, FileSizeLimitIsAWriteFailure) {
+    if (!CanLimitFileSize())
+        GTEST_SKIP() << "this system has no file-size limit for a process";
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
     const auto machine = dir.put("m.kiss2", SmallMachine);
@@ -639,44 +664,40 @@ TEST(Program, HugeLineTakesNoMemoryToSpeakOf) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, ExitFileOrRunFailure);
     EXPECT_NE(r.err.find(huge + ":3: line longer than 65536 bytes"), std::string::npos) << r.err;
+    if (baseline.maxResidentKiB < 0)
+        GTEST_SKIP() << NoPeakMemory;
     // Holding the line once would take 32 MiB; holding it as the old reader did, 22 times.
     EXPECT_LT(r.maxResidentKiB, baseline.maxResidentKiB + 4096)
         << "baseline " << baseline.maxResidentKiB << " KiB";
 }
 
-struct InputCase {
-    const char* name;
-    SpecialFile kind;
-    friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
-};
+class SpecialInput : public testing::TestWithParam<SpecialFile> {};
 
-class SpecialInput : public testing::TestWithParam<InputCase> {};
-
-// Only regular files are read: a FIFO without writer would block the open for ever.
+// Only regular files are read: a FIFO without writer (or a serial port) would block the open
+// for ever.
 TEST_P(SpecialInput, IsRefusedWithTheOpenMessage) {
-    const InputCase& c = GetParam();
-    if (tcoder::test::NeedsRoot(c.kind) && !tcoder::test::IsRoot())
+    const SpecialFile kind = GetParam();
+    if (tcoder::test::NeedsRoot(kind) && !tcoder::test::IsRoot())
         GTEST_SKIP() << "only root may make device nodes";
     TempFolder dir;
-    for (const char* name : {"in.prs", "in.kiss2"}) {
-        SCOPED_TRACE(name);
-        const auto in = dir.path(name);
-        ASSERT_TRUE(MakeSpecialFile(c.kind, in)) << std::strerror(errno);
-        const ToolRun r = RunTool({"encode", "--json", in});
+    const SpecialFileFor table(kind, dir.root(), "in.prs");
+    const SpecialFileFor machine(kind, dir.root(), "in.kiss2");
+    for (const SpecialFileFor* in : {&table, &machine}) {
+        SCOPED_TRACE(NameOf(in->path()));
+        ASSERT_TRUE(in->made()) << std::strerror(errno);
+        const ToolRun r = RunTool({"encode", "--json", NameOf(in->path())});
         EXPECT_EQ(r.status, ExitFileOrRunFailure);
         EXPECT_EQ(r.json().at(0)["message"], OpenText);
     }
-    const ToolRun r = RunTool({"import", dir.path("in.kiss2"), "-o", dir.path("t.prs")});
+    const std::string in = NameOf(machine.path());
+    const ToolRun r = RunTool({"import", in, "-o", dir.path("t.prs")});
     EXPECT_EQ(r.status, ExitFileOrRunFailure);
-    EXPECT_NE(r.err.find(dir.path("in.kiss2") + ": " + OpenText), std::string::npos) << r.err;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.kiss2", "in.prs"}));
+    EXPECT_NE(r.err.find(in + ": " + OpenText), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), WithNamesOf({}, {&table, &machine}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SpecialInput,
-                         testing::Values(InputCase{"fifo_without_writer", SpecialFile::Fifo},
-                                         InputCase{"socket", SpecialFile::Socket},
-                                         InputCase{"null_device", SpecialFile::NullDevice}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialInput, testing::ValuesIn(tcoder::test::SpecialFiles),
+                         [](const auto& info) { return tcoder::test::Name(info.param); });
 
 // "-" reads standard input, whatever it is: here a pipe.
 TEST(Program, DashReadsStandardInput) {
@@ -686,16 +707,16 @@ TEST(Program, DashReadsStandardInput) {
           std::pair{std::vector<std::string>{"import", "-", "-o", dir.path("m.prs")},
                     QByteArray::fromStdString(SmallMachine)}}) {
         SCOPED_TRACE(args[0]);
-        int p[2];
-        ASSERT_EQ(::pipe(p), 0);
-        ASSERT_EQ(::write(p[1], input.constData(), input.size()), input.size());
-        ::close(p[1]);
-        const FileHandle readEnd(p[0]);
+        Pipe pipe = MakePipe();
+        ASSERT_TRUE(WriteAll(pipe.write.fd(), input));
+        pipe.write.close();
         ProgramSetup setup;
-        setup.stdinFd = readEnd.fd();
+        setup.stdinFd = pipe.read.fd();
         const ProgramRun r = RunProgram(args, setup);
         EXPECT_EQ(r.status, ExitCoded) << r.err;
-        EXPECT_EQ(r.out, args[0] == "encode" ? PathText : "1 idle\n2 busy\n3 done\n");
+        std::string text = PathText;
+        text.replace(text.find(','), 1, ProgramDecimalSeparator());
+        EXPECT_EQ(r.out, ProgramText(args[0] == "encode" ? text : "1 idle\n2 busy\n3 done\n"));
     }
     EXPECT_EQ(FileBytes(dir.path("m.prs")),
               TableBytes(4, 3, {{1, 2, 1}, {1, 1, 1}, {2, 3, 1}, {3, 1, 1}}));
@@ -704,7 +725,8 @@ TEST(Program, DashReadsStandardInput) {
 TEST(Program, StandardInputThatCannotBeReadIsAReadFailure) {
     TempFolder dir;
     dir.put("sub/x", std::string()); // a folder: reading it fails
-    const FileHandle folder(::open(dir.path("sub").c_str(), O_RDONLY | O_DIRECTORY));
+    const FileHandle folder = OpenFolder(dir.path("sub"));
+    ASSERT_TRUE(folder.isOpen());
     ProgramSetup setup;
     setup.stdinFd = folder.fd();
     for (const std::vector<std::string>& args :
@@ -717,9 +739,9 @@ TEST(Program, StandardInputThatCannotBeReadIsAReadFailure) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"sub"});
 }
 
-TEST(Encode, NamesOutsideUtf8ReachTheirFiles) {
+TEST(Encode, NamesInAnotherEncodingReachTheirFiles) {
     TempFolder dir;
-    const std::string name = "\xcf\xf0\xee\xe1\xe0"; // "Проба" in Windows-1251
+    const std::string& name = NameInAnotherEncoding;
     const auto table = dir.put(name + ".prs", TableBytes(3, 4, PathRows));
     const auto machine = dir.put(name + ".kiss2", SmallMachine);
     EXPECT_EQ(RunTool({"encode", table}).out, PathText);
@@ -735,6 +757,7 @@ struct SameFileCase {
     const char* name;
     // The command, given the folder; the file that must survive is "in".
     std::function<std::vector<std::string>(const TempFolder&)> args;
+    bool throughSymlink = false;
     friend void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -746,8 +769,11 @@ TEST_P(OutputOntoInput, IsRefusedBeforeAnythingIsWritten) {
     dir.put("in", table);
     dir.put("other.prs", table);
     dir.put("m.kiss2", SmallMachine);
-    fs::create_symlink("in", dir.path("link"));
-    fs::create_hard_link(dir.path("in"), dir.path("hard"));
+    std::error_code noSymlink;
+    fs::create_symlink("in", dir.root() / "link", noSymlink);
+    if (noSymlink && GetParam().throughSymlink)
+        GTEST_SKIP() << "this system cannot make symlinks";
+    fs::create_hard_link(dir.root() / "in", dir.root() / "hard");
     const std::vector<std::string> args = GetParam().args(dir);
     const auto before = dir.names();
     const ToolRun r = RunTool(args);
@@ -771,7 +797,8 @@ INSTANTIATE_TEST_SUITE_P(
             "out_through_symlink",
             [](const TempFolder& d) {
                 return std::vector<std::string>{"encode", "--out", d.path("link"), d.path("in")};
-            }},
+            },
+            true},
         SameFileCase{
             "out_hard_link",
             [](const TempFolder& d) {
@@ -780,8 +807,8 @@ INSTANTIATE_TEST_SUITE_P(
         // other.prs would go to DIR/in.txt... so the input is named in.txt here.
         SameFileCase{"out_dir_onto_a_later_input",
                      [](const TempFolder& d) {
-                         fs::rename(d.path("other.prs"), d.path("in.txt"));
-                         fs::copy_file(d.path("in"), d.path("other.prs"));
+                         fs::rename(d.root() / "other.prs", d.root() / "in.txt");
+                         fs::copy_file(d.root() / "in", d.root() / "other.prs");
                          return std::vector<std::string>{"encode", "--out-dir", d.path(""),
                                                          d.path("other.prs"), d.path("in.txt")};
                      }},
@@ -795,7 +822,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Program, OutputOntoStandardInputsFileIsRefused) {
     TempFolder dir;
     const auto table = dir.put("t.prs", TableBytes(3, 4, PathRows));
-    const FileHandle in(::open(table.c_str(), O_RDONLY));
+    const FileHandle in = OpenToRead(table);
     ProgramSetup setup;
     setup.stdinFd = in.fd();
     const ProgramRun r = RunProgram({"encode", "--out", table, "-"}, setup);

@@ -58,6 +58,17 @@ struct Svg {
     }
 };
 
+// Whether draw drew, ending with status: a build without Graphviz refuses instead, with exit
+// status 2, saying so, and writes nothing.
+bool Drew(const ToolRun& r, const std::string& svg, int status) {
+    if (!CanDraw) {
+        ExpectDrawRefused(r, svg);
+        return false;
+    }
+    EXPECT_EQ(r.status, status) << r.err;
+    return r.status == status;
+}
+
 TEST(Draw, EachStateWithItsCodeEachEdgeWithWeightAndToggles) {
     const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/dk14.kiss2";
     std::ifstream in(file);
@@ -65,8 +76,9 @@ TEST(Draw, EachStateWithItsCodeEachEdgeWithWeightAndToggles) {
     TempFolder dir;
     const auto svg = dir.path("dk14.svg");
     const ToolRun r = RunTool({"draw", file, "--codes", "binary", "-o", svg});
-    ASSERT_EQ(r.status, ExitCoded) << r.err;
     EXPECT_EQ(r.out, "");
+    if (!Drew(r, svg, ExitCoded))
+        return;
     const Svg picture(FileBytes(svg));
 
     const auto codes = BinaryCodes(static_cast<int32_t>(m.names.size()));
@@ -99,7 +111,8 @@ TEST(Draw, UncodedStatesAreDrawnDashedUnlessFilled) {
     const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
     TempFolder dir;
     const auto svg = dir.path("bbsse.svg");
-    ASSERT_EQ(RunTool({"draw", file, "-o", svg}).status, ExitUncoded);
+    if (!Drew(RunTool({"draw", file, "-o", svg}), svg, ExitUncoded))
+        return;
     const Svg uncoded(FileBytes(svg));
     const Shape& st14 = uncoded.nodes.at("15");
     EXPECT_EQ(st14.texts, (std::vector<std::string>{"st14", "____"}));
@@ -110,7 +123,8 @@ TEST(Draw, UncodedStatesAreDrawnDashedUnlessFilled) {
         unknown += edge.texts.at(0).find("× ?") != std::string::npos;
     EXPECT_GT(unknown, 0);
 
-    ASSERT_EQ(RunTool({"draw", file, "--fill", "-o", svg}).status, ExitCoded);
+    if (!Drew(RunTool({"draw", file, "--fill", "-o", svg}), svg, ExitCoded))
+        return;
     const Svg filled(FileBytes(svg));
     for (const auto& [title, node] : filled.nodes)
         EXPECT_FALSE(node.dashed) << title;
@@ -120,7 +134,8 @@ TEST(Draw, TablesShowTheirStateNumbers) {
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}}));
     const auto svg = dir.path("path.svg");
-    ASSERT_EQ(RunTool({"draw", table, "-o", svg}).status, ExitCoded);
+    if (!Drew(RunTool({"draw", table, "-o", svg}), svg, ExitCoded))
+        return;
     const Svg picture(FileBytes(svg));
     EXPECT_EQ(picture.nodes.at("3").texts, (std::vector<std::string>{"3", "10"}));
     EXPECT_EQ(picture.edges.at("2--1").texts, (std::vector<std::string>{"5 × 1"}));
@@ -135,8 +150,9 @@ TEST(Draw, RefusalsAndWriteFailures) {
               ExitUsage);
     const auto missing = dir.path("no-such-folder/x.svg");
     const ToolRun r = RunTool({"draw", file, "-o", missing});
-    EXPECT_EQ(r.status, ExitFileOrRunFailure);
-    EXPECT_NE(r.err.find(missing + ": Ошибка создания файла "), std::string::npos) << r.err;
+    if (Drew(r, missing, ExitFileOrRunFailure)) {
+        EXPECT_NE(r.err.find(missing + ": Ошибка создания файла "), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

@@ -305,6 +305,15 @@ TEST(ExportBlif, ConstantsHaveNoInputs) {
     }
 }
 
+// berkeley-abc is a Linux program; the Windows build's exports are the Linux build's bytes.
+#ifdef _WIN32
+constexpr bool AbcRunsHere = false;
+#else
+constexpr bool AbcRunsHere = true;
+#endif
+constexpr const char* AbcIsNotHere = "berkeley-abc runs on Linux only, where these exports are "
+                                     "read; scripts/windows compares them with the Linux tool's";
+
 // berkeley-abc's output, every line of it, with its colours left out.
 std::vector<std::string> Abc(const TempFolder& dir, const QStringList& args) {
     const QString abc = QStandardPaths::findExecutable("berkeley-abc");
@@ -348,6 +357,8 @@ std::string ExportNamed(const TempFolder& dir, const std::string& machine, const
 constexpr const char* CodeSets[] = {"greedy", "binary", "best"};
 
 TEST(ExportAbc, ReadsEveryPlaAndBlifOfEveryMachine) {
+    if (!AbcRunsHere)
+        GTEST_SKIP() << AbcIsNotHere;
     std::vector<std::pair<std::string, Kiss2Machine>> machines;
     for (const auto& e : std::filesystem::directory_iterator(TCODER_LGSYNTH_DIR)) {
         if (e.path().extension() != ".kiss2")
@@ -405,6 +416,8 @@ TEST(ExportAbc, ReadsEveryPlaAndBlifOfEveryMachine) {
 // Machines whose next state is left open: a next state "*" (kirkman), inputs a state does
 // not list (beecount, lion, lion9, train4), and one whose best codes leave 0...0 unused (ex3).
 TEST(ExportAbc, EveryCodingWithEitherFlipFlopIsTheSameMachine) {
+    if (!AbcRunsHere)
+        GTEST_SKIP() << AbcIsNotHere;
     for (const char* machine : {"beecount", "ex3", "kirkman", "lion", "lion9", "train4"}) {
         TempFolder dir;
         std::vector<std::string> blifs;
@@ -505,7 +518,12 @@ TEST(CodeChoice, EveryCommandGetsTheSameCodes) {
 
     for (const auto& [set, cost] : {std::pair{"best", c["best"]}, std::pair{"greedy", c["greedy"]},
                                     std::pair{"binary", c["binary"]}}) {
-        ASSERT_EQ(with({"draw", file, "--codes", set, "-o", dir.path("g.svg")}).status, ExitCoded);
+        const ToolRun draw = with({"draw", file, "--codes", set, "-o", dir.path("g.svg")});
+        if (!CanDraw) {
+            ExpectDrawRefused(draw, dir.path("g.svg"));
+            continue;
+        }
+        ASSERT_EQ(draw.status, ExitCoded);
         EXPECT_TRUE(FileBytes(dir.path("g.svg"))
                         .contains(QByteArray(set) + " codes, switching cost " +
                                   QByteArray::number(cost.get<qint64>())))
@@ -532,6 +550,11 @@ TEST_P(UncodedStates, ExportAndDrawSayItInOneLine) {
     for (const std::string& a : GetParam().args)
         args.push_back(a == "FILE" ? bbsse : a == "OUT" ? dir.path("out") : a);
     const ToolRun r = RunTool(args);
+    if (args[0] == "draw" && !CanDraw) {
+        ExpectDrawRefused(r, dir.path("out"));
+        EXPECT_TRUE(r.err.starts_with(bbsse + ": " + GetParam().err)) << r.err;
+        return;
+    }
     EXPECT_EQ(r.status, GetParam().exit);
     EXPECT_EQ(r.err, GetParam().err.empty() ? "" : bbsse + ": " + GetParam().err);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.path("out"))));

@@ -41,7 +41,8 @@ TEST(Kiss2, TextAsEditorsOnOtherSystemsWriteIt) {
     // A byte-order mark, CRs anywhere in a line, a name in Cyrillic, no LF at the end; a line
     // of the longest length allowed, and after .e a longer one that is never read.
     const std::string start = "\xD1\x81\xD1\x82\xD0\xB0\xD1\x80\xD1\x82"; // "старт"
-    const std::string longest = "#" + std::string(64 * 1024 - 1, 'x');
+    std::string longest(64 * 1024, 'x');
+    longest[0] = '#';
     const auto m =
         Parse("\xEF\xBB\xBF.i 1\r\r\n.o\r1\r\n" + longest + "\n0 " + start + " b\r\r1\r\n1\rb\r" +
               start + " 0\r\n.e\n" + std::string(100 * 1024, 'y') + "\n");

@@ -62,9 +62,13 @@ TEST(Lgsynth91, ImportAndEncodeEveryMachineOfAtMost32States) {
                                          dir.path(m.stem().string() + "." + format)});
             EXPECT_EQ(exp.status, ExitCoded) << format << ": " << exp.err;
         }
-        const ToolRun draw =
-            RunTool({"draw", m.string(), "--fill", "-o", dir.path(m.stem().string() + ".svg")});
-        EXPECT_EQ(draw.status, ExitCoded) << draw.err;
+        const std::string svg = dir.path(m.stem().string() + ".svg");
+        const ToolRun draw = RunTool({"draw", m.string(), "--fill", "-o", svg});
+        if (CanDraw) {
+            EXPECT_EQ(draw.status, ExitCoded) << draw.err;
+        } else {
+            ExpectDrawRefused(draw, svg);
+        }
     }
     EXPECT_EQ(imported, 46);
 }

@@ -5,16 +5,20 @@
 #include "CliTestSupport.h"
 #include "Kiss2.h"
 #include "Messages.h"
-#include "SyscallStop.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
 #include <streambuf>
+#ifndef _WIN32
+#include "SyscallStop.h"
+
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tcoder::cli::test {
 namespace {
@@ -28,10 +32,12 @@ const std::string SmallMachine = ".i 1\n.o 1\n.s 3\n"
                                  "0 busy done 1\n"
                                  "1 done idle 0\n";
 
+#ifndef _WIN32
 ino_t Inode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
+#endif
 
 // Every command that writes a file, with its target put in.
 struct Command {
@@ -66,6 +72,11 @@ protected:
         dir.put("path.prs", TableBytes(3, 4, PathRows));
         dir.put("m.kiss2", SmallMachine);
     }
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "this system has no names for a process's own descriptors";
+#endif
+    }
     std::vector<std::string> args(const std::string& target) const {
         return GetParam().args(dir, target);
     }
@@ -82,6 +93,7 @@ protected:
 // "--out /dev/stdout >> log.txt" adds to the log, which stays the same file; so for standard
 // error and any other descriptor under its /dev and /proc names.
 TEST_P(OwnDescriptor, IsWrittenThroughAppendingToWhatItHolds) {
+#ifndef _WIN32
     const QByteArray bytes = expected();
     const std::string log = dir.put("log.txt", std::string("earlier lines\n"));
     const ino_t inode = Inode(log);
@@ -117,6 +129,7 @@ TEST_P(OwnDescriptor, IsWrittenThroughAppendingToWhatItHolds) {
     }
     ::close(appending);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"log.txt", "m.kiss2", "path.prs", "plain"}));
+#endif
 }
 
 // A closed standard stream named as the output: the write fails, as writing to standard
@@ -153,11 +166,18 @@ TEST(OutDir, TwoNamesOfOneTargetAreRefused) {
         SCOPED_TRACE(exists ? "existing target" : "new target");
         TempFolder dir;
         const auto a = dir.put("a.prs", TableBytes(3, 4, PathRows));
+#ifdef _WIN32
+        // Names without regard to case: b's result, od/A.txt, is a's.
+        const auto b = dir.put("other/A.prs", TableBytes(3, 4, PathRows));
+#else
         const auto b = dir.put("b.prs", TableBytes(3, 4, PathRows));
-        std::filesystem::create_directory(dir.path("od"));
+#endif
+        std::filesystem::create_directory(dir.root() / "od");
         if (exists)
             dir.put("od/a.txt", std::string("a's earlier result"));
-        std::filesystem::create_symlink("a.txt", dir.path("od/b.txt"));
+#ifndef _WIN32
+        std::filesystem::create_symlink("a.txt", dir.root() / "od" / "b.txt");
+#endif
         const ToolRun r = RunTool({"encode", a, b, "--out-dir", dir.path("od")});
         EXPECT_EQ(r.status, ExitUsage);
         EXPECT_NE(r.err.find(a + " and " + b + " would both be written to"), std::string::npos)
@@ -176,6 +196,12 @@ struct Kill {
     friend void PrintTo(const Kill& c, std::ostream* os) { *os << c.name; }
 };
 
+#ifdef _WIN32
+TEST(KilledBatch, LeavesNoTemporaryFile) {
+    GTEST_SKIP() << "this system ends a process without a signal; "
+                    "Interrupted.KilledWriteLeavesNoTemporaryFile kills a writer here";
+}
+#else
 class KilledBatch : public testing::TestWithParam<Kill> {};
 
 TEST_P(KilledBatch, LeavesNoTemporaryFile) {
@@ -219,9 +245,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, KilledBatch,
                                          Kill{"sigint_once_named", SYS_linkat, 9, SIGINT},
                                          Kill{"sigkill", SYS_fsync, 9, SIGKILL}),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // A name that is not UTF-8 comes in JSON with U+FFFD in it, and as its bytes beside.
 TEST(Json, FileNameOutsideUtf8AlsoComesAsItsBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "this system's names are UTF-16, which the tool's arguments carry as UTF-8";
+#endif
     TempFolder dir;
     const auto cp1251 = dir.put("\xcf\xf0\xee\xe1\xe0.prs", TableBytes(3, 4, PathRows));
     const auto utf8 = dir.put("Проба.prs", TableBytes(3, 4, PathRows));
@@ -308,34 +338,43 @@ TEST(LongMachine, TakesMemoryBoundedByTheMachine) {
                                                        "0 idle busy 1\n1 idle idle 0\n"
                                                        "0 busy done 1\n1 done idle 0\n",
                                                        bytes));
+    // After the big strings: the sanitizer keeps what they took, and each child starts as a
+    // copy of this process.
     const ProgramRun baseline = RunProgram({"encode", dir.put("tiny.kiss2", SmallMachine)});
     ASSERT_EQ(baseline.status, ExitCoded) << baseline.err;
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's own memory grows with what the program allocates and frees.
+    const bool measured = baseline.maxResidentKiB >= 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+    // The sanitizer's own memory grows with what the program allocates and frees; a
+    // Windows process's peak working set holds the system's DLLs besides.
     const long limitKiB = baseline.maxResidentKiB + 32 * 1024;
 #else
     const long limitKiB = 64 * 1024;
 #endif
-    const int bigFd = ::open(big.c_str(), O_RDONLY | O_CLOEXEC);
+    const FileHandle bigInput = OpenToRead(big);
     struct Run {
         const char* name;
         std::vector<std::string> args;
         int stdinFd = -1;
     };
-    for (const Run& run :
-         {Run{"encode", {"encode", big}},
-          Run{"import from standard input", {"import", "-", "-o", dir.path("b.prs")}, bigFd},
-          Run{"draw", {"draw", small, "-o", dir.path("s.svg")}}}) {
+    std::vector<Run> runs{
+        Run{"encode", {"encode", big}},
+        Run{"import from standard input", {"import", "-", "-o", dir.path("b.prs")}, bigInput.fd()}};
+    if (CanDraw)
+        runs.push_back(Run{"draw", {"draw", small, "-o", dir.path("s.svg")}});
+    for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         ProgramSetup setup;
         setup.stdinFd = run.stdinFd;
         const ProgramRun r = RunProgram(run.args, setup);
         EXPECT_EQ(r.status, ExitCoded) << r.err.substr(0, 500);
+        if (!measured)
+            continue;
         EXPECT_LE(r.maxResidentKiB, limitKiB) << "baseline " << baseline.maxResidentKiB << " KiB";
         std::cout << "[ peak RSS ] " << run.name << ": " << r.maxResidentKiB << " KiB on "
                   << bytes / 1000000 << " MB (baseline " << baseline.maxResidentKiB << " KiB)\n";
     }
-    ::close(bigFd);
+    if (!measured)
+        GTEST_SKIP() << NoPeakMemory;
 }
 
 } // namespace

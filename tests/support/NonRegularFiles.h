@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -27,7 +28,7 @@ namespace tcoder::test {
 enum class SpecialFile {
 #ifdef _WIN32
     NullDevice,        // NUL
-    NullWithExtension, // nul.txt in the test's folder: still NUL
+    NullWithExtension, // nul.txt (or the name's extension) in the test's folder: still NUL
     NullDevicePath,    // \\.\NUL
     Console,           // CON
     SerialPort,        // COM1, which might wait for ever
@@ -179,6 +180,10 @@ inline mode_t FileType(const std::filesystem::path& path) {
 }
 #endif
 
+inline void PrintTo(SpecialFile kind, std::ostream* os) {
+    *os << Name(kind);
+}
+
 // A special file for a test whose folder is `folder`: made there under `name` (POSIX), or
 // named (Windows, where a device is in no folder); gone with the object where it was made.
 class SpecialFileFor {
@@ -190,9 +195,11 @@ public:
         case SpecialFile::NullDevice:
             path_ = L"NUL";
             break;
-        case SpecialFile::NullWithExtension:
-            path_ = folder / L"nul.txt";
+        case SpecialFile::NullWithExtension: {
+            const std::wstring extension = std::filesystem::path(name).extension().wstring();
+            path_ = folder / (L"nul" + (extension.empty() ? std::wstring(L".txt") : extension));
             break;
+        }
         case SpecialFile::NullDevicePath:
             path_ = L"\\\\.\\NUL";
             break;

@@ -65,6 +65,7 @@ private slots:
     void showsTopicOfContext();
     void contentsAndLinks();
     void popupAtPosition();
+    void textInTheFilesStyle();
     void popupFitsItsText_data();
     void popupFitsItsText();
     void windowGoesBackAndForth();
@@ -154,6 +155,33 @@ void TstHelp::popupAtPosition() {
     // A pop-up is not the help window.
     QVERIFY(!viewer.window());
     popup->close();
+}
+
+// The help file's face and size for its body, in the window and the pop-up alike, whatever
+// the system's own font.
+void TstHelp::textInTheFilesStyle() {
+    QTemporaryDir dir;
+    QFile help(dir.filePath(QStringLiteral("Help.hlp")));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.write("<html><head><style>body { font-family: \"DejaVu Sans Mono\"; font-size: 17pt; }"
+               "</style></head><body><!-- topic 5 --><h2>Styled</h2><p>Body text</p>"
+               "<!-- /topic --></body></html>");
+    help.close();
+    HelpViewer viewer;
+    viewer.setHelpFile(help.fileName());
+    QWidget host;
+    host.show();
+    viewer.showTopic(&host, 5);
+    viewer.showPopup(&host, 5, QPoint(100, 120));
+    QVERIFY(viewer.popup());
+    for (QTextBrowser* text : {viewer.browser(), viewer.popup()->findChild<QTextBrowser*>()}) {
+        const QTextBlock body = text->document()->lastBlock();
+        QCOMPARE(body.text(), QStringLiteral("Body text"));
+        const QFont font = body.charFormat().font();
+        QCOMPARE(font.families().value(0), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(font.pointSizeF(), 17.0);
+    }
+    viewer.popup()->close();
 }
 
 void TstHelp::popupFitsItsText_data() {

@@ -22,7 +22,9 @@
 #include <QTest>
 
 #include <cstring>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using tcoder::TTransition;
 
@@ -269,6 +271,9 @@ void TstMain::saveFailureReported() {
 // As at the program's start-up: the limit makes the save fail with its message, and the
 // program (this test) lives on with the earlier file intact.
 void TstMain::saveUnderFileSizeLimit() {
+#ifdef _WIN32
+    QSKIP("this system has no file-size limit for a process");
+#else
     tcoder::IgnoreFileSizeSignal();
     const QString path = dir.filePath(QStringLiteral("old.prs"));
     const QByteArray before = tcoder::test::TableBytes(1, 2, {{1, 2, 1}});
@@ -291,6 +296,7 @@ void TstMain::saveUnderFileSizeLimit() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), filesBefore); // no leftovers
+#endif
 }
 
 void TstMain::calculateRestores_data() {
