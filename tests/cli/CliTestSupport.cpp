@@ -114,18 +114,13 @@ Pipe MakePipe() {
     return Pipe{FileHandle(fds[0]), FileHandle(fds[1])};
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const int n = ::_write(fd, p, static_cast<unsigned>(std::min<qsizetype>(left, 1 << 20)));
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
+namespace {
+
+qsizetype WriteSome(int fd, const char* p, qsizetype n) {
+    return ::_write(fd, p, static_cast<unsigned>(std::min<qsizetype>(n, 1 << 20)));
 }
+
+} // namespace
 
 bool CanLimitFileSize() {
     return false;
@@ -242,18 +237,13 @@ Pipe MakePipe() {
     return Pipe{FileHandle(fds[0]), FileHandle(fds[1])};
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
+namespace {
+
+qsizetype WriteSome(int fd, const char* p, qsizetype n) {
+    return ::write(fd, p, static_cast<std::size_t>(n));
 }
+
+} // namespace
 
 bool CanLimitFileSize() {
     return true;
@@ -356,5 +346,18 @@ std::string ProgramText(const std::string& text) {
 }
 
 #endif
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const qsizetype n = WriteSome(fd, p, left);
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
 
 } // namespace tcoder::cli::test
