@@ -45,6 +45,9 @@ void checkHelpAnswers(HelpViewer& help, const char* where) {
     QVERIFY2(w && w->isVisible(), where);
     const QString before = help.currentTopic();
     QVERIFY2(before != QLatin1String("contents"), where);
+    // A user's click comes after what the opening of the modal window posted; the answerer
+    // may run before it (it does under Wine), so that comes first here too.
+    QCoreApplication::sendPostedEvents();
     clickThroughWindow(named<QPushButton>(w, "HelpContents"));
     QVERIFY2(help.currentTopic() == QLatin1String("contents"), where);
     clickThroughWindow(named<QToolButton>(w, "HelpBack"));
