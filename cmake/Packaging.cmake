@@ -20,9 +20,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so the library scan cannot see them: the X11/Wayland platform
-# plugins, the picture plugins, the toolkit's Russian texts and the fonts the windows use.
+# plugins, the toolkit's Russian texts and the fonts the windows use. The pictures are
+# bitmaps, which the toolkit reads without a plugin.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, fonts-dejavu-core,\
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core,\
  fonts-liberation, fonts-roboto-unhinted")
 # The settings file goes to /etc/xdg whatever the prefix, so the package is staged with
 # DESTDIR and installs below /usr.

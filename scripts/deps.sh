@@ -5,7 +5,7 @@
 # Building and running the programs (tcoder, tcoder-cli) and their manual pages.
 tcoder_run_packages=(
   cmake ninja-build g++ pkg-config help2man
-  qt6-base-dev qt6-base-dev-tools libqt6svg6
+  qt6-base-dev qt6-base-dev-tools
   qt6-qpa-plugins qt6-translations-l10n
   fonts-liberation fonts-dejavu-core fonts-roboto-unhinted
   nlohmann-json3-dev libgraphviz-dev librsvg2-bin
