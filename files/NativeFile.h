@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
@@ -85,6 +86,10 @@ std::optional<FileId> StandardInputFileId();
 // (on Windows also CON, NUL, COM1, ... and \\.\ names), a folder or a socket gives a closed
 // handle, without waiting for a writer or a device.
 FileHandle OpenRegularFile(const FsPath& path);
+
+// Reads at most size bytes of an open descriptor: their number, 0 at its end, -1 when the
+// read fails (one that a signal interrupts is tried again).
+long ReadSome(int fd, char* into, std::size_t size);
 
 // Reads an open descriptor as a std::istream, a buffer at a time. A failing read sets badbit.
 class DescriptorInput : public std::istream {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,23 +48,12 @@ FileHandle OpenRegularFile(const FsPath& path) {
     return file;
 }
 
-DescriptorInput::Buffer::Buffer(int fd) : fd_(fd), bytes_(64 * 1024) {}
-
-std::streambuf::int_type DescriptorInput::Buffer::underflow() {
+long ReadSome(int fd, char* into, std::size_t size) {
     ssize_t n = 0;
     do
-        n = ::read(fd_, bytes_.data(), bytes_.size());
+        n = ::read(fd, into, size);
     while (n < 0 && errno == EINTR);
-    if (n < 0)
-        throw std::runtime_error("read error"); // the stream turns this into badbit
-    if (n == 0)
-        return traits_type::eof();
-    setg(bytes_.data(), bytes_.data(), bytes_.data() + n);
-    return traits_type::to_int_type(bytes_[0]);
-}
-
-DescriptorInput::DescriptorInput(int fd) : std::istream(nullptr), buffer_(fd) {
-    rdbuf(&buffer_);
+    return static_cast<long>(n);
 }
 
 void IgnoreFileSizeSignal() {

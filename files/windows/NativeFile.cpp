@@ -6,10 +6,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <stdexcept>
 
 namespace tcoder {
 
@@ -176,20 +177,8 @@ FileHandle OpenRegularFile(const FsPath& path) {
     return FileHandle(fd);
 }
 
-DescriptorInput::Buffer::Buffer(int fd) : fd_(fd), bytes_(64 * 1024) {}
-
-std::streambuf::int_type DescriptorInput::Buffer::underflow() {
-    const int n = ::_read(fd_, bytes_.data(), static_cast<unsigned>(bytes_.size()));
-    if (n < 0)
-        throw std::runtime_error("read error"); // the stream turns this into badbit
-    if (n == 0)
-        return traits_type::eof();
-    setg(bytes_.data(), bytes_.data(), bytes_.data() + n);
-    return traits_type::to_int_type(bytes_[0]);
-}
-
-DescriptorInput::DescriptorInput(int fd) : std::istream(nullptr), buffer_(fd) {
-    rdbuf(&buffer_);
+long ReadSome(int fd, char* into, std::size_t size) {
+    return ::_read(fd, into, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
 void IgnoreFileSizeSignal() {
