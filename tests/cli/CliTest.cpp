@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "NativeFile.h"
 #include "NonRegularFiles.h"
+#include "SkipReasons.h"
 #include "Windows1251.h"
 
 #include <QProcess>
@@ -537,7 +538,7 @@ QByteArray Cp1251Result(const std::string& separator = ",") {
 
 TEST(Program, OutToStandardOutputThroughAPipe) {
 #ifdef _WIN32
-    GTEST_SKIP() << "this system has no names for a process's own descriptors";
+    GTEST_SKIP() << tcoder::test::skip::NoDescriptorNames;
 #endif
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
@@ -603,7 +604,7 @@ std::string FullDevice([[maybe_unused]] const TempFolder& dir, [[maybe_unused]] 
 // A disk that fills up behind a redirect, made by a file-size limit.
 std::string FileThatCannotGrow(const TempFolder& dir, FileHandle& target, ProgramSetup& s) {
     if (!CanLimitFileSize())
-        return "this system has no file-size limit for a process";
+        return tcoder::test::skip::NoFileSizeLimit;
     target = OpenToWrite(dir.path("out.txt"));
     s.output = ProgramSetup::Output::Given;
     s.stdoutFd = target.fd();
@@ -632,7 +633,7 @@ TEST(Program, ClosedStandardOutputStillWritesTheResultFile) {
 // temporary file; the program is not killed by SIGXFSZ.
 TEST(Program, FileSizeLimitIsAWriteFailure) {
     if (!CanLimitFileSize())
-        GTEST_SKIP() << "this system has no file-size limit for a process";
+        GTEST_SKIP() << tcoder::test::skip::NoFileSizeLimit;
     TempFolder dir;
     const auto table = dir.put("path.prs", TableBytes(3, 4, PathRows));
     const auto machine = dir.put("m.kiss2", SmallMachine);
@@ -772,7 +773,7 @@ TEST_P(OutputOntoInput, IsRefusedBeforeAnythingIsWritten) {
     std::error_code noSymlink;
     fs::create_symlink("in", dir.root() / "link", noSymlink);
     if (noSymlink && GetParam().throughSymlink)
-        GTEST_SKIP() << "this system cannot make symlinks";
+        GTEST_SKIP() << tcoder::test::skip::NoSymlinks;
     fs::create_hard_link(dir.root() / "in", dir.root() / "hard");
     const std::vector<std::string> args = GetParam().args(dir);
     const auto before = dir.names();

@@ -1,4 +1,5 @@
 #include "CliTestSupport.h"
+#include "SkipReasons.h"
 
 #include <QLocale>
 
@@ -129,7 +130,7 @@ bool CanLimitFileSize() {
 ProgramRun RunProgram(const std::vector<std::string>& args, const ProgramSetup& setup) {
     ProgramRun r;
     if (setup.fileSizeLimit >= 0) {
-        ADD_FAILURE() << "this system has no file-size limit for a process";
+        ADD_FAILURE() << tcoder::test::skip::NoFileSizeLimit;
         return r;
     }
     const std::wstring program = Wide(TCODER_CLI_PATH);

@@ -5,6 +5,7 @@
 #include "CliTestSupport.h"
 #include "Kiss2.h"
 #include "Messages.h"
+#include "SkipReasons.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ protected:
     }
     void SetUp() override {
 #ifdef _WIN32
-        GTEST_SKIP() << "this system has no names for a process's own descriptors";
+        GTEST_SKIP() << tcoder::test::skip::NoDescriptorNames;
 #endif
     }
     std::vector<std::string> args(const std::string& target) const {

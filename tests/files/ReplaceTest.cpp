@@ -2,6 +2,7 @@
 // set), and replacing where the file system or the folder makes it hard: a FAT file system
 // without chmod and chown, a folder deeper than any absolute name may be long.
 #include "FileTestSupport.h"
+#include "SkipReasons.h"
 #include "Writers.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ TEST_P(ReplacedFile, GainsNoAclFromItsFolder) {
 // the user's own. A write-only file keeps its mode too, though it cannot be read.
 TEST_P(ReplacedFile, KeepsWhatAnOrdinaryUserMaySet) {
 #ifdef _WIN32
-    GTEST_SKIP() << "this system's files have no owner and group that a test may give";
+    GTEST_SKIP() << tcoder::test::skip::NoOwnerAndGroup;
 #else
     const QByteArray bytes = expected();
     const FsPath target = at("out");

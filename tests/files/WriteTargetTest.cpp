@@ -3,6 +3,7 @@
 // encoding, and failures on the way; and which paths name one target.
 #include "FileTestSupport.h"
 #include "NonRegularFiles.h"
+#include "SkipReasons.h"
 #include "Writers.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ TEST_P(WriteFailure, TargetIsADirectory) {
 
 TEST_P(WriteFailure, WriteFailsPartWayAndEarlierFileSurvives) {
     if (!test::CanLimitFileSize())
-        GTEST_SKIP() << "this system has no file-size limit for a process";
+        GTEST_SKIP() << tcoder::test::skip::NoFileSizeLimit;
     const FsPath target = at("out");
     test::putFile(dir.filePath("out"), earlier);
     const auto& writer = GetParam().write;
@@ -86,7 +87,7 @@ TEST_P(WriteFailure, WriteFailsPartWayAndEarlierFileSurvives) {
 
 TEST_P(WriteFailure, SymlinkLoopIsNoPlaceForAFile) {
     if (!MakeSymlinks({{"b", at("a")}, {"a", at("b")}}))
-        GTEST_SKIP() << "this system cannot make symlinks";
+        GTEST_SKIP() << tcoder::test::skip::NoSymlinks;
     test::RecordingSink sink;
     EXPECT_FALSE(write(at("a"), sink));
     EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
@@ -148,7 +149,7 @@ TEST_P(Replace, KeepsItsPermissions) {
 
 TEST_P(Replace, KeepsOwnerAndGroup) {
 #ifdef _WIN32
-    GTEST_SKIP() << "this system's files have no owner and group that a test may give";
+    GTEST_SKIP() << tcoder::test::skip::NoOwnerAndGroup;
 #else
     if (!test::IsRoot())
         GTEST_SKIP() << "only root may give a file to another owner";
@@ -174,7 +175,7 @@ TEST_P(Replace, WritesThroughSymlinksThatStay) {
     if (!MakeSymlinks({{"real/file", at("relative")},
                        {at("relative"), at("absolute")},   // a chain of two
                        {"real/not-yet", at("dangling")}})) // makes its target
-        GTEST_SKIP() << "this system cannot make symlinks";
+        GTEST_SKIP() << tcoder::test::skip::NoSymlinks;
     for (const char* link : {"relative", "absolute", "dangling"}) {
         SCOPED_TRACE(link);
         const FsPath linkText = fs::read_symlink(at(link));
@@ -289,7 +290,7 @@ protected:
     DescriptorTarget() : WriterTest(GetParam()) {}
     void SetUp() override {
 #ifdef _WIN32
-        GTEST_SKIP() << "this system has no names for a process's own descriptors";
+        GTEST_SKIP() << tcoder::test::skip::NoDescriptorNames;
 #endif
     }
 };

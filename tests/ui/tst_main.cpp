@@ -5,6 +5,7 @@
 #include "ModalAnswerer.h"
 #include "NativeFile.h"
 #include "Recorders.h"
+#include "SkipReasons.h"
 #include "TableBytes.h"
 
 #include <QAction>
@@ -272,7 +273,7 @@ void TstMain::saveFailureReported() {
 // program (this test) lives on with the earlier file intact.
 void TstMain::saveUnderFileSizeLimit() {
 #ifdef _WIN32
-    QSKIP("this system has no file-size limit for a process");
+    QSKIP(tcoder::test::skip::NoFileSizeLimit);
 #else
     tcoder::IgnoreFileSizeSignal();
     const QString path = dir.filePath(QStringLiteral("old.prs"));
