@@ -17,8 +17,8 @@ using Clock = std::chrono::steady_clock;
 // Bit counts of the codes: std::popcount is a library call on plain x86-64.
 constexpr std::array<int, MaxCodes> BitCount = [] {
     std::array<int, MaxCodes> b{};
-    for (int c = 1; c < MaxCodes; ++c)
-        b[c] = b[c >> 1] + (c & 1);
+    for (std::size_t c = 1; c < MaxCodes; ++c)
+        b[c] = b[c >> 1] + static_cast<int>(c & 1);
     return b;
 }();
 
@@ -463,35 +463,37 @@ private:
     // the Hungarian method. Leaves in extra_[k][c] how much more at least it is when
     // order_[from + k] takes the free code c (the reduced cost).
     int64_t MatchingFloor(std::size_t from) {
-        const int rows = static_cast<int>(order_.size() - from);
+        const std::size_t rows = order_.size() - from;
         std::array<int, MaxCodes> cols{};
-        int m = 0;
+        std::size_t m = 0;
         for (int c = 0; c < codes_; ++c)
             if (!((used_ >> c) & 1u))
-                cols[static_cast<std::size_t>(m++)] = c;
+                cols[m++] = c;
         // 1-based, as the method is usually written; row i is order_[from + i - 1].
         std::array<std::array<int64_t, MaxCodes + 1>, MaxCodes + 1> a;
-        for (int i = 1; i <= rows; ++i) {
-            const int u = order_[from + static_cast<std::size_t>(i - 1)];
-            for (int j = 1; j <= m; ++j) {
-                const int c = cols[static_cast<std::size_t>(j - 1)];
-                a[i][j] = Free(u, c) ? partial_[static_cast<std::size_t>(u)][c] : blocked_;
+        for (std::size_t i = 1; i <= rows; ++i) {
+            const int u = order_[from + i - 1];
+            for (std::size_t j = 1; j <= m; ++j) {
+                const int c = cols[j - 1];
+                a[i][j] = Free(u, c)
+                              ? partial_[static_cast<std::size_t>(u)][static_cast<std::size_t>(c)]
+                              : blocked_;
             }
         }
         std::array<int64_t, MaxCodes + 1> pu{}, pv{};
-        std::array<int, MaxCodes + 1> match{}, way{};
-        for (int i = 1; i <= rows; ++i) {
+        std::array<std::size_t, MaxCodes + 1> match{}, way{};
+        for (std::size_t i = 1; i <= rows; ++i) {
             match[0] = i;
-            int j0 = 0;
+            std::size_t j0 = 0;
             std::array<int64_t, MaxCodes + 1> minv;
             minv.fill(Unbounded);
             std::array<bool, MaxCodes + 1> done{};
             do {
                 done[j0] = true;
-                const int i0 = match[j0];
+                const std::size_t i0 = match[j0];
                 int64_t delta = Unbounded;
-                int j1 = 0;
-                for (int j = 1; j <= m; ++j) {
+                std::size_t j1 = 0;
+                for (std::size_t j = 1; j <= m; ++j) {
                     if (done[j])
                         continue;
                     const int64_t red = a[i0][j] - pu[i0] - pv[j];
@@ -500,7 +502,7 @@ private:
                     if (minv[j] < delta)
                         delta = minv[j], j1 = j;
                 }
-                for (int j = 0; j <= m; ++j) {
+                for (std::size_t j = 0; j <= m; ++j) {
                     if (done[j]) {
                         pu[match[j]] += delta;
                         pv[j] -= delta;
@@ -511,14 +513,14 @@ private:
                 j0 = j1;
             } while (match[j0] != 0);
             do {
-                const int j1 = way[j0];
+                const std::size_t j1 = way[j0];
                 match[j0] = match[j1];
                 j0 = j1;
             } while (j0 != 0);
         }
-        for (int i = 1; i <= rows; ++i)
-            for (int j = 1; j <= m; ++j)
-                extra_[i - 1][cols[j - 1]] = a[i][j] - pu[i] - pv[j];
+        for (std::size_t i = 1; i <= rows; ++i)
+            for (std::size_t j = 1; j <= m; ++j)
+                extra_[i - 1][static_cast<std::size_t>(cols[j - 1])] = a[i][j] - pu[i] - pv[j];
         return -pv[0];
     }
 

@@ -75,7 +75,8 @@ public:
             }
             begin_ = p;
             if (const void* lf = std::memchr(data + p, '\n', end_ - p)) {
-                const std::size_t length = static_cast<const char*>(lf) - (data + p);
+                const auto length =
+                    static_cast<std::size_t>(static_cast<const char*>(lf) - (data + p));
                 begin_ = p + length + 1;
                 ++number;
                 line = std::string_view(data + p, length);
@@ -116,6 +117,10 @@ private:
 
 // The number of states a pair may name: 1..32, and 0 for "every state".
 constexpr std::size_t StateSlots = MaxMachineStates + 1;
+// A state number (0 for "*") as the index of its slot.
+constexpr std::size_t Slot(int32_t state) {
+    return static_cast<std::size_t>(state);
+}
 
 class Reader {
 public:
@@ -285,7 +290,7 @@ private:
         ++rowsSeen_;
         const bool hasIn = *inputs_ > 0;
         const bool hasOut = *outputs_ > 0;
-        const std::size_t want = 2 + (hasIn ? 1 : 0) + (hasOut ? 1 : 0);
+        const std::size_t want = 2u + (hasIn ? 1u : 0u) + (hasOut ? 1u : 0u);
         if (t.size() != want)
             Fail("a transition row needs " + std::to_string(want) + " fields, this one has " +
                  std::to_string(t.size()));
@@ -319,18 +324,19 @@ private:
     // where a "*" row for its next state first appears if that came earlier: so only the
     // first appearances are kept, and memory does not grow with the file.
     void Count(int32_t from, int32_t to) {
-        if (!appeared_[from][to] && !appeared_[0][to]) {
-            appeared_[from][to] = true;
+        const std::size_t f = Slot(from), n = Slot(to);
+        if (!appeared_[f][n] && !appeared_[0][n]) {
+            appeared_[f][n] = true;
             firsts_.push_back({line_, from, to});
         }
         // A pair's weight is its own rows plus the "*" rows to its next state.
         int64_t heaviest = 0;
         if (from == 0) {
-            ++everyState_[to];
-            heaviest = heaviestOwn_[to] + everyState_[to];
+            ++everyState_[n];
+            heaviest = heaviestOwn_[n] + everyState_[n];
         } else {
-            heaviest = ++own_[from][to] + everyState_[to];
-            heaviestOwn_[to] = std::max(heaviestOwn_[to], own_[from][to]);
+            heaviest = ++own_[f][n] + everyState_[n];
+            heaviestOwn_[n] = std::max(heaviestOwn_[n], own_[f][n]);
         }
         if (heaviest > std::numeric_limits<int32_t>::max() && !tooHeavyLine_)
             tooHeavyLine_ = line_;
@@ -339,15 +345,15 @@ private:
     // The pair's table row, made when it is new; the line it first appears at if that makes
     // more rows than a table holds.
     std::optional<int64_t> AddPair(int64_t line, int32_t from, int32_t to) {
-        if (made_[from][to])
+        const std::size_t f = Slot(from), n = Slot(to);
+        if (made_[f][n])
             return std::nullopt;
         if (static_cast<int32_t>(m_.rows.size()) >= MaxRows)
             return line;
-        made_[from][to] = true;
-        m_.rows.push_back(
-            {from, to,
-             static_cast<int32_t>(std::min<int64_t>(own_[from][to] + everyState_[to],
-                                                    std::numeric_limits<int32_t>::max()))});
+        made_[f][n] = true;
+        m_.rows.push_back({from, to,
+                           static_cast<int32_t>(std::min<int64_t>(
+                               own_[f][n] + everyState_[n], std::numeric_limits<int32_t>::max()))});
         return std::nullopt;
     }
 

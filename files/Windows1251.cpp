@@ -36,7 +36,7 @@ constexpr char16_t UpperHalf[128] = {
 // The upper half by character, for a binary search.
 constexpr auto ByCharacter = [] {
     std::array<std::pair<char16_t, unsigned char>, 128> pairs{};
-    for (int i = 0; i < 128; ++i)
+    for (std::size_t i = 0; i < 128; ++i)
         pairs[i] = {UpperHalf[i], static_cast<unsigned char>(0x80 + i)};
     std::sort(pairs.begin(), pairs.end());
     return pairs;

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "file-error", 2, "line 3: ", ":3: \"a\\x00b\" holds a control character"},
         StatusCase{"cp1251_name", QByteArray(".i 1\n.o 1\n0 \xcf\xf0 c 1\n"), ".kiss2",
                    "file-error", 2, "line 3: ", ":3: \"\\xCF\\xF0\" is not valid UTF-8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Encode, ExitStatusIsTheWorstOfAllFiles) {
     TempFolder dir;
@@ -503,7 +503,8 @@ TEST_P(OutputTarget, StreamsAreWrittenIntoOthersRefused) {
 #ifndef _WIN32
         if (reader.isOpen()) {
             QByteArray got(expected.size() + 1, '\0');
-            EXPECT_EQ(::read(reader.fd(), got.data(), got.size()), expected.size());
+            EXPECT_EQ(::read(reader.fd(), got.data(), static_cast<size_t>(got.size())),
+                      expected.size());
             EXPECT_EQ(got.left(expected.size()), expected);
         }
 #endif
@@ -513,7 +514,7 @@ TEST_P(OutputTarget, StreamsAreWrittenIntoOthersRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputTarget, testing::ValuesIn(tcoder::test::SpecialFiles),
-                         [](const auto& info) { return tcoder::test::Name(info.param); });
+                         [](const auto& row) { return tcoder::test::Name(row.param); });
 
 TEST(OutputTarget, PipeWithoutReaderFailsAtOnce) {
     TempFolder dir;
@@ -617,7 +618,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandardOutput,
                                          StdoutCase{"pipe_without_reader", PipeWithoutReader},
                                          StdoutCase{"full_device", FullDevice},
                                          StdoutCase{"file_that_cannot_grow", FileThatCannotGrow}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Program, ClosedStandardOutputStillWritesTheResultFile) {
     TempFolder dir;
@@ -698,7 +699,7 @@ TEST_P(SpecialInput, IsRefusedWithTheOpenMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialInput, testing::ValuesIn(tcoder::test::SpecialFiles),
-                         [](const auto& info) { return tcoder::test::Name(info.param); });
+                         [](const auto& row) { return tcoder::test::Name(row.param); });
 
 // "-" reads standard input, whatever it is: here a pipe.
 TEST(Program, DashReadsStandardInput) {
@@ -818,7 +819,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::vector<std::string>{"import", d.path("m.kiss2"), "-o",
                                                          d.path("m.kiss2")};
                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Program, OutputOntoStandardInputsFileIsRefused) {
     TempFolder dir;

@@ -282,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Subject{"kirkman", "greedy", "t"}, Subject{"kirkman", "binary", "d"},
                     Subject{"mark1", "best", "t"}, Subject{"opus", "greedy", "d"},
                     Subject{"s1", "binary", "t"}, Subject{"s1", "greedy", "d"}),
-    [](const auto& info) {
-        return std::string(info.param.machine) + "_" + info.param.codeSet + "_" + info.param.ff;
+    [](const auto& row) {
+        return std::string(row.param.machine) + "_" + row.param.codeSet + "_" + row.param.ff;
     });
 
 TEST(ExportBlif, ConstantsHaveNoInputs) {
@@ -580,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {"export", "FILE", "--codes", "binary", "--format", "pla", "-o", "OUT"},
                             0,
                             ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusalCase {
     const char* name;
@@ -648,7 +648,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no_out", {"FILE", "--format", "pla"}, ExitUsage, "needs -o"},
         RefusalCase{
             "two_files", {"FILE", "FILE", "--format", "pla", "-o", "OUT"}, ExitUsage, "one FILE"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Export, WritesAtomicallyAndReportsWriteFailures) {
     TempFolder dir;

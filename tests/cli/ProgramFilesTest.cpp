@@ -158,7 +158,7 @@ TEST_P(OwnDescriptor, ClosedStandardStreamIsAWriteFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, OwnDescriptor, testing::ValuesIn(Commands),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Names that lead to one file are one target, whatever their text: refused before anything
 // is written.
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, KilledBatch,
                                          Kill{"sighup", SYS_fsync, 9, SIGHUP},
                                          Kill{"sigint_once_named", SYS_linkat, 9, SIGINT},
                                          Kill{"sigkill", SYS_fsync, 9, SIGKILL}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 #endif
 
 // A name that is not UTF-8 comes in JSON with U+FFFD in it, and as its bytes beside.

@@ -174,17 +174,17 @@ TEST_P(InterruptedOnFat, LeavesNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
                          ::testing::Combine(::testing::ValuesIn(Writers),
                                             ::testing::ValuesIn(Interruptions)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" +
+                                    std::get<1>(row.param).name;
                          });
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptedOnFat,
                          ::testing::Combine(::testing::ValuesIn(Writers),
                                             ::testing::ValuesIn(FatInterruptions)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" +
+                                    std::get<1>(row.param).name;
                          });
 
 #endif

@@ -124,7 +124,7 @@ TEST_P(ReplacedFile, KeepsWhatAnOrdinaryUserMaySet) {
     const QByteArray bytes = expected();
     const FsPath target = at("out");
     const auto& writer = GetParam().write;
-    for (const mode_t mode : {0600, 0200, 0640, 02750}) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0200}, mode_t{0640}, mode_t{02750}}) {
         SCOPED_TRACE(testing::Message() << std::oct << mode);
         test::putFile(dir.filePath("out"), earlier);
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
@@ -278,7 +278,7 @@ public:
     void put(const char* name, const QByteArray& bytes) const {
         const int f = ::openat(fd_, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(f, 0);
-        EXPECT_EQ(::write(f, bytes.constData(), bytes.size()), bytes.size());
+        EXPECT_EQ(::write(f, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
         ::close(f);
     }
     QByteArray bytes(const char* name) const {
@@ -340,7 +340,7 @@ TEST_P(ReplacedFile, FromAFolderDeeperThanPathMax) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ReplacedFile, ::testing::ValuesIn(Writers),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // FAT through FUSE: chmod and chown fail with ENOSYS, there are no attributes and no unnamed
 // files. Saving over an existing file works as saving a new one.
@@ -384,7 +384,7 @@ TEST_P(OnFat, NewAndExistingFilesAreWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, OnFat, ::testing::ValuesIn(Writers),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 } // namespace
 } // namespace tcoder

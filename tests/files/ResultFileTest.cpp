@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"__", Long95, "1"},
                    Title + "\r\n" + QualityLabel + "2\r\n" + State + "1: __\r\n" + State +
                        "2: " + Long95.left(87).toLatin1() + State + "3: 1\r\n\r\n\r\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // What the result window would save after the first run of the path table.
 TEST(ResultFile, FirstRunOfPathTableGivesGoldenFile) {

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A state count above 32 leaves the code length of the earlier table.
         GoodFile{"forty_states", Int32Bytes({1, 40, 40, 1, 2}), 4, 1, 40, 4, {{40, 1, 2}}},
         GoodFile{"empty_table", Int32Bytes({0, 0}), 4, 0, 0, 1, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 struct BrokenFile {
     const char* name;
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"zero_bytes", BrokenFile::Bytes, QByteArray(), true, ReadMessage, 4, {}},
         BrokenFile{"missing", BrokenFile::Missing, {}, false, OpenMessage, 4, {}},
         BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // Every special file of the system: never opened as a table, nothing waits.
 std::vector<BrokenFile> SpecialInputs() {
@@ -260,7 +260,7 @@ std::vector<BrokenFile> SpecialInputs() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Specials, ReadBrokenFile, ::testing::ValuesIn(SpecialInputs()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace tcoder

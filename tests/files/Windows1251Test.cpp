@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         LackingCase{"soft_hyphen_is_in_the_code_page", QString::fromUtf16(u"\u00AD"), "\xad"},
         LackingCase{"lone_low_surrogate", QString(QChar(0xDC00)) + "A", Sub + "A"},
         LackingCase{"lone_high_surrogate", "A" + QString(QChar(0xD800)) + "B", "A" + Sub + "B"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 // Where the build machine's Qt has ICU, the table must give ICU's bytes for every code point.
 TEST(Windows1251, SameBytesAsIcuForEveryCodePoint) {

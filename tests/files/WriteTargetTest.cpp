@@ -124,7 +124,7 @@ TEST_P(WriteFailure, PipeWithoutReaderFailsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriteFailure, ::testing::ValuesIn(Writers),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 class Replace : public WriterTest, public ::testing::TestWithParam<Writer> {
 protected:
@@ -207,7 +207,7 @@ TEST_P(Replace, NameInAnyEncodingReachesTheFileSystemAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Replace, ::testing::ValuesIn(Writers),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // An existing special file at the path, with either policy.
 class SpecialTarget : public WriterTest,
@@ -256,7 +256,7 @@ TEST_P(SpecialTarget, StreamsAreWrittenDirectly) {
         ASSERT_TRUE(reader.isOpen());
         EXPECT_TRUE(ok);
         QByteArray got(bytes.size() + 1, '\0');
-        EXPECT_EQ(::read(reader.fd(), got.data(), got.size()), bytes.size());
+        EXPECT_EQ(::read(reader.fd(), got.data(), static_cast<size_t>(got.size())), bytes.size());
         EXPECT_EQ(got.left(bytes.size()), bytes);
 #endif
         break;
@@ -280,9 +280,9 @@ TEST_P(SpecialTarget, StreamsAreWrittenDirectly) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialTarget,
                          ::testing::Combine(::testing::ValuesIn(Writers),
                                             ::testing::ValuesIn(test::SpecialFiles)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    test::Name(std::get<1>(info.param));
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" +
+                                    test::Name(std::get<1>(row.param));
                          });
 
 class DescriptorTarget : public WriterTest, public ::testing::TestWithParam<Writer> {
@@ -355,7 +355,7 @@ TEST_P(DescriptorTarget, ThatCannotBeWrittenGivesTheWriteMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DescriptorTarget, ::testing::ValuesIn(Writers),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // Two paths are one target exactly when a write to either would put its bytes into the same
 // file: an existing one under any of its names, or a new one under its folder and name.

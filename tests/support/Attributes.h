@@ -15,7 +15,8 @@ namespace tcoder::test {
 // An attribute's value; "<none>" when the file has none of that name.
 inline QByteArray AttributeOf(const std::filesystem::path& path, const char* name) {
     QByteArray value(4096, '\0');
-    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    const ssize_t n =
+        ::getxattr(path.c_str(), name, value.data(), static_cast<size_t>(value.size()));
     if (n < 0)
         return errno == ENODATA ? "<none>" : "<unreadable>";
     return value.left(n);
@@ -24,7 +25,8 @@ inline QByteArray AttributeOf(const std::filesystem::path& path, const char* nam
 // False with errno ENOTSUP where the file system holds no attributes of that kind.
 inline bool SetAttribute(const std::filesystem::path& path, const char* name,
                          const QByteArray& value) {
-    return ::setxattr(path.c_str(), name, value.constData(), value.size(), 0) == 0;
+    return ::setxattr(path.c_str(), name, value.constData(), static_cast<size_t>(value.size()),
+                      0) == 0;
 }
 
 // An ACL as the kernel stores it in system.posix_acl_access and system.posix_acl_default:
