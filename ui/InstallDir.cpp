@@ -40,8 +40,8 @@ QString ReadInstallDir() {
     DWORD bytes = 0;
     LSTATUS status = RegGetValueW(key, nullptr, name, strings, nullptr, nullptr, &bytes);
     while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
-        QList<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
-        bytes = DWORD(buffer.size() * sizeof(wchar_t));
+        QList<wchar_t> buffer(static_cast<qsizetype>(bytes / sizeof(wchar_t) + 1));
+        bytes = static_cast<DWORD>(static_cast<std::size_t>(buffer.size()) * sizeof(wchar_t));
         status = RegGetValueW(key, nullptr, name, strings, nullptr, buffer.data(), &bytes);
         if (status == ERROR_SUCCESS) {
             dir = QString::fromWCharArray(buffer.data());

@@ -202,7 +202,8 @@ public:
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         QByteArray out(1 << 16, '\0');
         DWORD got = 0;
-        if (h == INVALID_HANDLE_VALUE || !::ReadFile(h, out.data(), out.size(), &got, nullptr))
+        if (h == INVALID_HANDLE_VALUE ||
+            !::ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr))
             got = 0;
         ::CloseHandle(h);
         return out.left(got);
