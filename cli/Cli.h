@@ -1,4 +1,5 @@
-// The command-line tool: batch encoding of tables and KISS2 machines, and KISS2 import.
+// The command-line tool: batch encoding of tables and KISS2 machines, KISS2 import, the codes
+// exported for other tools and the state graph drawn.
 #pragma once
 
 #include <ostream>

@@ -39,7 +39,7 @@ namespace {
 
 class CapturingPresenter : public ResultPresenter {
 public:
-    CapturingPresenter(const Store& store, Outcome& outcome) : store_(store), o_(outcome) {}
+    CapturingPresenter(const Store& store, Run& run) : store_(store), o_(run) {}
     void ShowCodes(const std::vector<std::string>& lines, const std::string& qualityText) override {
         o_.codes = lines;
         o_.qualityText = qualityText;
@@ -48,13 +48,12 @@ public:
         o_.weightSum = store_.WeightSum;
         o_.quality = store_.Quality;
     }
-    void ReportUncoded() override { uncoded = true; }
+    void ReportUncoded() override { o_.uncoded = true; }
     void ShowResults() override {}
-    bool uncoded = false;
 
 private:
     const Store& store_;
-    Outcome& o_;
+    Run& o_;
 };
 
 bool Searchable(int32_t states, int32_t codeLen) {
@@ -80,23 +79,23 @@ std::string StateLabel(std::size_t index, const std::vector<std::string>& names)
     return label;
 }
 
-Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err,
-                  bool keepTable) {
-    Outcome o;
+Encoding EncodeOne(const std::string& file, const Environment& env, std::ostream& err,
+                   bool keepTable) {
+    Run o;
     o.file = file;
     // A fresh store for every file: the first-run figures of a freshly started program.
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
+    const auto unreadable = [&sink] {
+        return Unreadable{sink.first().value_or(text::ReadFailed.toStdString())};
+    };
     if (IsKiss2Name(file)) {
         o.machine = LoadKiss2(file, *store, sink, err, keepTable);
-        if (!o.machine) {
-            o.message = sink.first();
-            return o;
-        }
+        if (!o.machine)
+            return unreadable();
         o.names = o.machine->names;
     } else if (!LoadTable(file, *store, sink)) {
-        o.message = sink.first();
-        return o;
+        return unreadable();
     }
 
     for (int32_t i = 1; i <= store->RowCount && i <= MaxRows; ++i)
@@ -107,19 +106,13 @@ Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream&
     try {
         RunEncoding(*store, presenter, env.decimalSeparator);
     } catch (const RunFailure&) {
-        o.status = Status::RunFailure;
         sink.say(text::RunFailed.toStdString());
-        o.message = text::RunFailed.toStdString();
-        return o;
+        return RunFailed{};
     }
-    o.ran = true;
-    o.status = presenter.uncoded ? Status::Uncoded : Status::Coded;
-    if (presenter.uncoded)
-        o.message = text::UncodedNotice.toStdString();
     return o;
 }
 
-std::optional<ChosenCodes> ChooseCodes(const Outcome& run, const CodeChoice& choice) {
+std::optional<ChosenCodes> ChooseCodes(const Run& run, const CodeChoice& choice) {
     if (!Searchable(run.states, run.codeLen) ||
         static_cast<int32_t>(run.codes.size()) != run.states)
         return std::nullopt;
@@ -145,9 +138,11 @@ std::optional<ChosenCodes> ChooseCodes(const Outcome& run, const CodeChoice& cho
 
 std::optional<CodedFile> CodeFile(const std::string& file, CodeSet set, const CodeChoice& choice,
                                   const Environment& env, std::ostream& err, bool keepTable) {
-    Outcome run = EncodeOne(file, env, err, keepTable);
-    if (!run.ran)
+    Encoding encoding = EncodeOne(file, env, err, keepTable);
+    Run* ran = std::get_if<Run>(&encoding);
+    if (!ran)
         return std::nullopt;
+    Run& run = *ran;
     std::optional<ChosenCodes> chosen = ChooseCodes(run, choice);
     if (!chosen) {
         err << file << ": the exact search takes at most " << (1 << MaxSearchCodeLen)

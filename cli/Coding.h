@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tcoder::cli {
@@ -38,43 +39,49 @@ struct ChosenCodes {
     Assignment of(CodeSet set) const;
 };
 
-enum class Status { Coded, Uncoded, RunFailure, FileError };
-
-struct Outcome {
+// A run that completed: what it ran on, and the codes and figures the result window shows.
+struct Run {
     std::string file;
-    Status status = Status::FileError;
-    std::optional<std::string> message;
-    bool ran = false; // the run completed: the fields below hold its result
     int32_t codeLen = 0;
+    int32_t states = 0;
     std::vector<std::string> names;      // KISS2 state names; empty for a table file
     std::optional<Kiss2Machine> machine; // a KISS2 input as read
     std::vector<TTransition> rows;       // the table as read
-    int32_t states = 0;
-    std::vector<std::string> codes; // as the run wrote them, an uncoded state's blank
+    std::vector<std::string> codes;      // as the run wrote them, an uncoded state's blank
     int64_t totalCost = 0;
     int64_t weightSum = 0;
     double quality = 0;
     std::string qualityText;
-    std::optional<ChosenCodes> comparison; // encode --compare
+    bool uncoded = false; // the run told of a state it could not code
 };
+
+// A FILE that could not be read, or is no table or machine the run takes.
+struct Unreadable {
+    std::string message; // the first one told about it
+};
+
+// A run that stopped with the run failure.
+struct RunFailed {};
+
+using Encoding = std::variant<Run, Unreadable, RunFailed>;
 
 // "3 (idle)" for the third state of a machine, "3" for a table's.
 std::string StateLabel(std::size_t index, const std::vector<std::string>& names);
 
 // FILE coded exactly as the windowed program codes it right after start. What stops the run
-// is reported on err under the file's name; an uncoded state's notice is left in message.
+// is reported on err under the file's name; the notice of an uncoded state is the caller's.
 // keepTable: a KISS2 machine's every row in machine->table, for writing the machine out;
 // without it the memory a long file takes stays bounded by the machine.
-Outcome EncodeOne(const std::string& file, const Environment& env, std::ostream& err,
-                  bool keepTable = false);
+Encoding EncodeOne(const std::string& file, const Environment& env, std::ostream& err,
+                   bool keepTable = false);
 
 // The codes of a completed run. Nothing for a machine beyond the search's code lengths, which
 // a completed run never is: it has 1 to 32 states and their code length.
-std::optional<ChosenCodes> ChooseCodes(const Outcome& run, const CodeChoice& choice);
+std::optional<ChosenCodes> ChooseCodes(const Run& run, const CodeChoice& choice);
 
 // What export and draw work on: FILE coded as encode codes it and the codes of the set.
 struct CodedFile {
-    Outcome run;
+    Run run;
     ChosenCodes chosen;
     Assignment codes;
 };

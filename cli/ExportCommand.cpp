@@ -1,28 +1,88 @@
 // export: FILE's states with their codes, as a list or as a machine for other tools.
 #include "Commands.h"
+#include "Export.h"
 #include "NativeFile.h"
 #include "ToolFiles.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tcoder::cli {
 
-int Export(const ExportOptions& opt, const Io& io) {
-    if (OverwritesAnInput({opt.file}, {opt.target}, io.err))
+namespace {
+
+enum class Format { Codes, Kiss2, Pla, Blif };
+
+constexpr OptionSpec Options[] = {
+    {"--format", "", "codes", "one line per state: number, name (a table's: the number), code"},
+    {"--format", "", "kiss2", "the machine (KISS2 only) with one .code line per state"},
+    {"--format", "", "pla",
+     "the excitation logic (KISS2 only) as a PLA of .type fr: inputs x1..\n"
+     "then the state bits q1.. (q1 is the code's first character), outputs\n"
+     "the flip-flop inputs then y1..; one product per row, a present state\n"
+     "\"*\" once per state; codes no state has and \"-\" outputs are don't-cares"},
+    {"--format", "", "blif",
+     "the machine (KISS2 only) as a BLIF model: one latch per code bit,\n"
+     "starting at state 1's code, and its logic as .names tables (what the\n"
+     "machine leaves open is 0)"},
+    {"--ff", "", "t|d",
+     "T flip-flops (default; t = present code xor next code, and the BLIF\n"
+     "latch takes q xor t) or D flip-flops (d = the next code)"},
+    CodesOption,
+    FillCodesOption,
+    BudgetOption,
+    NodesOption,
+    {"--out", "-o", "OUT", "the file to write"},
+};
+
+Format FormatOf(const std::string& name) {
+    static const std::map<std::string, Format> known{{"codes", Format::Codes},
+                                                     {"kiss2", Format::Kiss2},
+                                                     {"pla", Format::Pla},
+                                                     {"blif", Format::Blif}};
+    const auto it = known.find(name);
+    if (it == known.end())
+        throw UsageError{"--format takes codes, kiss2, pla or blif, not \"" + name + "\""};
+    return it->second;
+}
+
+int Export(const Words& words, const Io& io) {
+    const CodeWords codeWords = CodeWords::Read(words);
+    const std::optional<std::string> formatName = words.value("--format");
+    const Format format = formatName ? FormatOf(*formatName) : Format::Codes;
+    const std::optional<std::string> ffName = words.value("--ff");
+    if (ffName && *ffName != "t" && *ffName != "d")
+        throw UsageError{"--ff takes t or d, not \"" + *ffName + "\""};
+    const FlipFlop ff = ffName == "d" ? FlipFlop::D : FlipFlop::T;
+    const std::optional<std::string> target = words.value("--out");
+    if (words.files().size() != 1)
+        throw UsageError{"export takes one FILE"};
+    const std::string file = words.files()[0];
+    if (!formatName)
+        throw UsageError{"export needs --format codes, kiss2, pla or blif"};
+    if (!target)
+        throw UsageError{"export needs -o OUT"};
+    if (format != Format::Codes && !IsKiss2Name(file))
+        throw UsageError{"--format kiss2, pla and blif need a KISS2 machine (.kiss2, .kiss)"};
+    if (ffName && format != Format::Pla && format != Format::Blif)
+        throw UsageError{"--ff is for --format pla and blif"};
+    const CodeChoice choice = codeWords.forSet();
+
+    if (OverwritesAnInput({file}, {*target}, io.err))
         return ExitFileOrRunFailure;
     // Only the formats that write the machine out keep its every row.
     const std::optional<CodedFile> f =
-        CodeFile(opt.file, opt.set, opt.choice, io.env, io.err, opt.format != Format::Codes);
+        CodeFile(file, codeWords.set, choice, io.env, io.err, format != Format::Codes);
     if (!f)
         return ExitFileOrRunFailure;
-    const Outcome& o = f->run;
+    const Run& o = f->run;
     const bool complete = CompleteCodes(f->codes).has_value();
     // A machine for other tools needs every state coded; the list shows the gaps.
-    if (opt.format != Format::Codes && !complete)
+    if (format != Format::Codes && !complete)
         return ExitUncoded;
     const std::vector<std::string> codes = CodeTexts(f->codes, o.codeLen);
     std::string bytes;
-    switch (opt.format) {
+    switch (format) {
     case Format::Codes:
         bytes = CodesListing(o.names, codes);
         break;
@@ -30,19 +90,31 @@ int Export(const ExportOptions& opt, const Io& io) {
         bytes = Kiss2WithCodes(*o.machine, codes);
         break;
     case Format::Pla:
-        bytes = ExcitationPla(*o.machine, codes, opt.ff);
+        bytes = ExcitationPla(*o.machine, codes, ff);
         break;
     case Format::Blif: {
         std::string model = ArgumentText(ArgumentPath(o.file).stem());
         std::replace_if(
             model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
-        bytes = MachineBlif(*o.machine, codes, opt.ff, model);
+        bytes = MachineBlif(*o.machine, codes, ff, model);
         break;
     }
     }
-    if (!WriteOutput(opt.target, bytes, io.err))
+    if (!WriteOutput(*target, bytes, io.err))
         return ExitFileOrRunFailure;
     return complete ? ExitCoded : ExitUncoded;
 }
+
+} // namespace
+
+constexpr Command ExportCommand{
+    "export",
+    "write the states with their codes for other tools",
+    "FILE --format FORMAT [OPTION]... -o OUT",
+    "export writes the states of FILE with their codes for other tools.",
+    Options,
+    "",
+    Export,
+};
 
 } // namespace tcoder::cli

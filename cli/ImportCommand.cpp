@@ -9,20 +9,46 @@
 
 namespace tcoder::cli {
 
-int Import(const ImportOptions& opt, const Io& io) {
-    if (OverwritesAnInput({opt.file}, {opt.target}, io.err))
+namespace {
+
+constexpr OptionSpec Options[] = {
+    {"--out", "-o", "PATH", "the table file to write"},
+};
+
+int Import(const Words& words, const Io& io) {
+    if (words.files().size() != 1)
+        throw UsageError{"import takes one KISS2 file"};
+    const std::string file = words.files()[0];
+    const std::optional<std::string> target = words.value("--out");
+    if (!target)
+        throw UsageError{"import needs -o TABLE.prs"};
+
+    if (OverwritesAnInput({file}, {*target}, io.err))
         return ExitFileOrRunFailure;
     auto store = std::make_unique<Store>();
-    PrefixedSink sink(io.err, opt.file);
-    const std::optional<Kiss2Machine> machine = LoadKiss2(opt.file, *store, sink, io.err, false);
+    PrefixedSink sink(io.err, file);
+    const std::optional<Kiss2Machine> machine = LoadKiss2(file, *store, sink, io.err, false);
     if (!machine)
         return ExitFileOrRunFailure;
-    PrefixedSink writeSink(io.err, opt.target);
-    if (!WriteTableFile(ArgumentPath(opt.target), store->RowCount, store->StateCount, store->Table,
+    PrefixedSink writeSink(io.err, *target);
+    if (!WriteTableFile(ArgumentPath(*target), store->RowCount, store->StateCount, store->Table,
                         writeSink, StreamTargets::WriteDirectly))
         return ExitFileOrRunFailure;
     PrintStateNames(machine->names, io.out);
     return ExitCoded;
 }
+
+} // namespace
+
+constexpr Command ImportCommand{
+    "import",
+    "write a KISS2 machine as a .prs transition table",
+    "MACHINE.kiss2 -o TABLE.prs",
+    "import writes a KISS2 machine as a .prs transition table and prints each state's number and\n"
+    "name.",
+    Options,
+    "",
+    Import,
+};
 
 } // namespace tcoder::cli

@@ -1,63 +1,94 @@
-// The command line: the usage text, and each command's words read into its options. File
-// names stay the bytes the shell gave (no conversion to text and back), so that a name in
-// any encoding reaches its own file.
+// The command line: the words after a command read against the options it takes, the help
+// text those options make, and the option values several commands share. File names stay the
+// bytes the shell gave (no conversion to text and back), so that a name in any encoding
+// reaches its own file.
 #pragma once
 
 #include "Coding.h"
-#include "Export.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tcoder::cli {
-
-// Laid out so that help2man makes the manual page from it.
-extern const char* const UsageText;
 
 // Bad usage: the text says what is wrong.
 struct UsageError {
     std::string text;
 };
 
-struct EncodeOptions {
-    bool json = false;
-    bool compare = false;
-    CodeChoice choice; // what --compare works out
-    std::optional<std::string> out;
-    std::optional<std::string> outDir;
-    std::vector<std::string> files;
-    // targets[k]: where the result file of files[k] goes; empty without --out or --out-dir.
-    std::vector<std::string> targets;
+// One option a command takes, and its line in the command's help. An option whose values each
+// want lines of their own has a row for each, its value named by the value itself.
+struct OptionSpec {
+    std::string_view name;      // "--out"
+    std::string_view shortName; // "-o", or empty
+    std::string_view value;     // what its value is called ("PATH"); empty: the option is a flag
+    std::string_view help;      // a '\n' starts a further line, indented under the first
 };
 
-struct ImportOptions {
-    std::string file;
-    std::string target;
+// A command's words, read: the options given (the last value of each) and the FILEs.
+class Words {
+public:
+    bool has(std::string_view name) const { return given_.contains(std::string(name)); }
+    // The value of an option that takes one; none when it was not given.
+    std::optional<std::string> value(std::string_view name) const;
+    const std::vector<std::string>& files() const { return files_; }
+
+private:
+    friend std::optional<Words> ReadWords(std::span<const std::string>,
+                                          std::span<const OptionSpec>);
+    std::map<std::string, std::string, std::less<>> given_;
+    std::vector<std::string> files_;
 };
 
-enum class Format { Codes, Kiss2, Pla, Blif };
+// The words after a command. An option takes its value as "--name value" or "--name=value",
+// whatever the value looks like; after "--" every word is a FILE, and "-" always is one.
+// None when -h or --help stands where an option can. Throws UsageError.
+std::optional<Words> ReadWords(std::span<const std::string> words,
+                               std::span<const OptionSpec> options);
 
-struct ExportOptions {
-    std::string file;
-    Format format = Format::Codes;
-    FlipFlop ff = FlipFlop::T;
+// The options as help2man reads them: indented, each with its help in a column of its own.
+void PrintOptions(std::span<const OptionSpec> options, std::ostream& out);
+
+// An output named "-" is standard output, as an input named "-" is standard input.
+inline bool IsStandardOutput(const std::string& target) {
+    return target == "-";
+}
+
+// --fill, --budget and --nodes, and for export and draw --codes: the codes a command works on.
+struct CodeWords {
     CodeSet set = CodeSet::Greedy;
-    CodeChoice choice;
-    std::string target;
+    bool fill = false;
+    std::optional<double> budgetSeconds;
+    std::optional<uint64_t> nodes;
+
+    static CodeWords Read(const Words& words);
+    // The search's limits; none: run no search.
+    std::optional<SearchLimits> limits() const;
+    // For export and draw: a search only for the best codes, and there it must run.
+    CodeChoice forSet() const;
 };
 
-struct DrawOptions {
-    std::string file;
-    CodeSet set = CodeSet::Greedy;
-    CodeChoice choice;
-    std::string target;
-};
-
-// args[0] is the command. Each throws UsageError.
-EncodeOptions ParseEncode(const std::vector<std::string>& args);
-ImportOptions ParseImport(const std::vector<std::string>& args);
-ExportOptions ParseExport(const std::vector<std::string>& args);
-DrawOptions ParseDraw(const std::vector<std::string>& args);
+// The rows of the options that several commands take.
+inline constexpr OptionSpec BudgetOption{
+    "--budget", "", "SECONDS",
+    "time the exact search may take for each FILE (default 5; 0: no search)"};
+inline constexpr OptionSpec NodesOption{
+    "--nodes", "", "N",
+    "stop the search after N nodes: the same result on every computer\n"
+    "(with --budget too, whichever comes first; 0: no search)"};
+inline constexpr OptionSpec CodesOption{
+    "--codes", "", "SET",
+    "greedy (default; the codes encode gives), binary (state n gets n-1)\n"
+    "or best (the exact search's, limited by --budget and --nodes)"};
+inline constexpr OptionSpec FillCodesOption{
+    "--fill", "", "",
+    "give uncoded states codes first, as encode --compare --fill does; without\n"
+    "it a state left uncoded stops kiss2, pla and blif (exit 3, nothing written)"};
 
 } // namespace tcoder::cli

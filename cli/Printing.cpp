@@ -1,5 +1,6 @@
 #include "Printing.h"
 
+#include "Messages.h"
 #include "ResultFile.h"
 #include "ToolFiles.h"
 #include "Utf8.h"
@@ -53,7 +54,7 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-void PrintComparison(const ChosenCodes& c, const Outcome& o, std::ostream& out) {
+void PrintComparison(const ChosenCodes& c, const Run& o, std::ostream& out) {
     out << "Switching cost (weighted flip-flop toggles):\n";
     out << "  greedy  "
         << (c.greedyCost ? std::to_string(*c.greedyCost) + (c.greedyFilled ? " (filled)" : "")
@@ -93,41 +94,64 @@ void PrintComparison(const ChosenCodes& c, const Outcome& o, std::ostream& out) 
 
 } // namespace
 
-void PrintText(const Outcome& o, bool withName, std::ostream& out) {
-    if (withName)
-        out << "==> " << o.file << " <==\n";
-    if (!o.ran)
-        return;
-    // The result file's lines, whole, with a machine's state names.
-    for (const QStringList& record :
-         ResultRecords(QString::fromStdString(o.qualityText), QStrings(o.codes), QStrings(o.names)))
-        for (const QString& line : record)
-            out << line.toStdString() << '\n';
-    if (o.comparison)
-        PrintComparison(*o.comparison, o, out);
+Status FileReport::status() const {
+    if (std::holds_alternative<Unreadable>(encoding) || writeFailure)
+        return Status::FileError;
+    if (std::holds_alternative<RunFailed>(encoding))
+        return Status::RunFailure;
+    return std::get<Run>(encoding).uncoded ? Status::Uncoded : Status::Coded;
 }
 
-void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
+std::optional<std::string> FileReport::message() const {
+    if (const auto* u = std::get_if<Unreadable>(&encoding))
+        return u->message;
+    if (std::holds_alternative<RunFailed>(encoding))
+        return text::RunFailed.toStdString();
+    if (writeFailure)
+        return writeFailure;
+    if (std::get<Run>(encoding).uncoded)
+        return text::UncodedNotice.toStdString();
+    return std::nullopt;
+}
+
+void PrintText(const FileReport& r, bool withName, std::ostream& out) {
+    if (withName)
+        out << "==> " << r.file << " <==\n";
+    const Run* o = std::get_if<Run>(&r.encoding);
+    if (!o)
+        return;
+    // The result file's lines, whole, with a machine's state names.
+    for (const QStringList& record : ResultRecords(QString::fromStdString(o->qualityText),
+                                                   QStrings(o->codes), QStrings(o->names)))
+        for (const QString& line : record)
+            out << line.toStdString() << '\n';
+    if (r.comparison)
+        PrintComparison(*r.comparison, *o, out);
+}
+
+void PrintJson(const FileReport& r, bool withCompare, std::ostream& out) {
     using Json = nlohmann::ordered_json;
     Json j;
-    j["file"] = o.file;
-    if (const auto hex = HexUnlessUtf8(o.file))
+    j["file"] = r.file;
+    if (const auto hex = HexUnlessUtf8(r.file))
         j["file_hex"] = *hex;
-    j["status"] = StatusName(o.status);
-    j["message"] = o.message ? Json(OneLine(*o.message)) : Json(nullptr);
+    j["status"] = StatusName(r.status());
+    const std::optional<std::string> message = r.message();
+    j["message"] = message ? Json(OneLine(*message)) : Json(nullptr);
     Json states = Json::array();
-    if (o.ran) {
-        j["code_length"] = o.codeLen;
-        for (std::size_t i = 0; i < o.codes.size(); ++i)
+    const Run* o = std::get_if<Run>(&r.encoding);
+    if (o) {
+        j["code_length"] = o->codeLen;
+        for (std::size_t i = 0; i < o->codes.size(); ++i)
             states.push_back(Json{{"number", i + 1},
-                                  {"name", i < o.names.size() ? Json(o.names[i]) : Json(nullptr)},
-                                  {"code", o.codes[i]},
-                                  {"coded", ParseCode(o.codes[i]).has_value()}});
+                                  {"name", i < o->names.size() ? Json(o->names[i]) : Json(nullptr)},
+                                  {"code", o->codes[i]},
+                                  {"coded", ParseCode(o->codes[i]).has_value()}});
         j["states"] = states;
-        j["total_cost"] = o.totalCost;
-        j["weight_sum"] = o.weightSum;
-        j["quality"] = o.quality;
-        j["quality_text"] = o.qualityText;
+        j["total_cost"] = o->totalCost;
+        j["weight_sum"] = o->weightSum;
+        j["quality"] = o->quality;
+        j["quality_text"] = o->qualityText;
     } else {
         j["code_length"] = nullptr;
         j["states"] = states;
@@ -137,13 +161,13 @@ void PrintJson(const Outcome& o, bool withCompare, std::ostream& out) {
         j["quality_text"] = nullptr;
     }
     if (withCompare) {
-        if (const auto& c = o.comparison) {
+        if (const auto& c = r.comparison) {
             const auto& b = c->best;
             Json bestCodes = nullptr;
             if (b) {
                 bestCodes = Json::array();
                 for (uint32_t code : b->codes)
-                    bestCodes.push_back(CodeText(code, o.codeLen));
+                    bestCodes.push_back(CodeText(code, o->codeLen));
             }
             j["compare"] = Json{{"greedy", c->greedyCost ? Json(*c->greedyCost) : Json(nullptr)},
                                 {"greedy_filled", c->greedyFilled},

@@ -39,9 +39,10 @@ if(TCODER_MANPAGES)
   set(pages ${man}/tcoder.1.gz)
   tcoder_gzip(${man}/tcoder.1 ${man}/tcoder.1.gz)
   if(TARGET tcoder-cli)
-    # Made from the tool's own --help and --version, so the page cannot drift from them.
+    # Made from the tool's own help of every command and --version, so the page cannot drift
+    # from them.
     add_custom_command(OUTPUT ${man}/tcoder-cli.1
-      COMMAND ${TCODER_HELP2MAN} --no-info --section=1 --source=tcoder
+      COMMAND ${TCODER_HELP2MAN} --no-info --section=1 --source=tcoder --help-option=--help-all
               "--name=code the states of finite automata for T flip-flops, in batches"
               --output=${man}/tcoder-cli.1 $<TARGET_FILE:tcoder-cli>
       DEPENDS tcoder-cli VERBATIM)

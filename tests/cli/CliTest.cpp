@@ -361,12 +361,16 @@ struct UsageCase {
 
 class Usage : public testing::TestWithParam<UsageCase> {};
 
-// The error and where to read more, as git and coreutils do: not the whole usage text.
+// The error and where to read more, as git and coreutils do: not the whole usage text; once
+// the command is known, its own help.
 TEST_P(Usage, BadUsageExits64WithTheErrorAndAPointerToHelp) {
-    const ToolRun r = RunTool(GetParam().args);
+    const std::vector<std::string>& args = GetParam().args;
+    const ToolRun r = RunTool(args);
     EXPECT_EQ(r.status, ExitUsage);
     EXPECT_EQ(r.out, "");
-    const std::string hint = "\nTry 'tcoder-cli --help' for more information.\n";
+    const bool known = !args.empty() && args[0] != "decode" && args[0] != "--fast";
+    const std::string hint =
+        "\nTry 'tcoder-cli " + (known ? args[0] + " " : "") + "--help' for more information.\n";
     ASSERT_TRUE(r.err.starts_with("tcoder-cli: ") && r.err.ends_with(hint)) << r.err;
     const std::string error = r.err.substr(0, r.err.size() - hint.size());
     EXPECT_EQ(error.find('\n'), std::string::npos) << r.err;
@@ -376,6 +380,10 @@ TEST_P(Usage, BadUsageExits64WithTheErrorAndAPointerToHelp) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Usage,
     testing::Values(UsageCase{{}, "no command"}, UsageCase{{"decode", "x"}, "unknown command"},
+                    UsageCase{{"--fast"}, "unknown option --fast"},
+                    UsageCase{{"encode", "--json=yes", "x.prs"}, "unknown option --json=yes"},
+                    // An option's value is a value, whatever it looks like.
+                    UsageCase{{"encode", "--budget", "--help", "a.prs"}, "not \"--help\""},
                     UsageCase{{"encode"}, "at least one FILE"},
                     UsageCase{{"encode", "--fast", "x.prs"}, "unknown option --fast"},
                     UsageCase{{"encode", "--out", "o.txt", "a.prs", "b.prs"}, "one FILE"},
@@ -400,18 +408,70 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"import", "m.kiss2"}, "-o"},
                     UsageCase{{"import", "a.kiss2", "b.kiss2", "-o", "t.prs"}, "one KISS2"}));
 
-TEST(Usage, HelpAndVersion) {
-    const ToolRun help = RunTool({"encode", "--help"});
-    EXPECT_EQ(help.status, ExitCoded);
-    EXPECT_EQ(help.err, "");
-    // The whole usage, down to its last section.
-    EXPECT_EQ(help.out.rfind("Usage:", 0), 0u);
-    EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos);
-    const ToolRun version = RunTool({"--version"});
-    EXPECT_EQ(version.status, ExitCoded);
-    EXPECT_EQ(version.out.rfind("tcoder-cli ", 0), 0u);
-    // After "--" everything is a file name, even "--help".
-    EXPECT_EQ(RunTool({"encode", "--", "--help"}).status, ExitFileOrRunFailure);
+struct HelpCase {
+    std::vector<std::string> args;
+    const char* startsWith;
+    std::vector<const char*> shows;
+    std::vector<const char*> omits;
+    friend void PrintTo(const HelpCase& c, std::ostream* os) {
+        for (const std::string& a : c.args)
+            *os << a << ' ';
+    }
+};
+
+class Help : public testing::TestWithParam<HelpCase> {};
+
+// The overview names the commands; a command's help gives its options and no other's.
+TEST_P(Help, ShowsWhatWasAskedFor) {
+    const ToolRun r = RunTool(GetParam().args);
+    EXPECT_EQ(r.status, ExitCoded);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with(GetParam().startsWith)) << r.out;
+    for (const char* text : GetParam().shows)
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << " missing in\n" << r.out;
+    for (const char* text : GetParam().omits)
+        EXPECT_EQ(r.out.find(text), std::string::npos) << text << " shown in\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Help,
+    testing::Values(
+        HelpCase{{"--help"},
+                 "Usage: tcoder-cli encode",
+                 {"\nCommands:\n  encode  ", "\n  draw    ", "--help-all", "\nExit status:\n"},
+                 {"\n  --json", "\n  --format"}},
+        HelpCase{{"-h"}, "Usage: tcoder-cli encode", {"\nCommands:\n"}, {"\n  --json"}},
+        HelpCase{{"encode", "--help"},
+                 "Usage: tcoder-cli encode [OPTION]... FILE...\n",
+                 {"\n  --json ", "\n  --out-dir DIR ", "\n  --budget SECONDS ", "\n  -h, --help "},
+                 {"--format", "\nCommands:\n", "import"}},
+        HelpCase{{"export", "x.kiss2", "--format", "pla", "-h"},
+                 "Usage: tcoder-cli export ",
+                 {"\n  --format blif ", "\n  --ff t|d ", "\n  --codes SET ", "\n  -o, --out OUT "},
+                 {"--json", "--out-dir"}},
+        HelpCase{{"--help", "draw"},
+                 "Usage: tcoder-cli draw ",
+                 {"\n  -o, --out GRAPH.svg "},
+                 {"--format"}},
+        HelpCase{{"import", "--help"}, "Usage: tcoder-cli import ", {"TABLE.prs"}, {"--codes"}},
+        // The manual page's text: every command's options.
+        HelpCase{{"--help-all"},
+                 "Usage: tcoder-cli encode",
+                 {"\nOptions of encode:\n", "\n  --out-dir DIR ", "\nOptions of import:\n",
+                  "\n  --format kiss2 ", "\n  -o, --out GRAPH.svg ", "\nGlobal options:\n",
+                  "\nExit status:\n"},
+                 {}},
+        HelpCase{{"--version"}, "tcoder-cli ", {}, {"Usage"}}));
+
+TEST(Usage, HelpCountsOnlyWhereAnOptionCanStand) {
+    // --out's value, and after "--" a FILE: the tool looks for a table of that name.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encode", "--out", "--help", "missing.prs"},
+          {"encode", "--", "--help"}}) {
+        const ToolRun r = RunTool(args);
+        EXPECT_EQ(r.status, ExitFileOrRunFailure) << args[1];
+        EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
+    }
 }
 
 TEST(Program, QualityUsesTheUsersDecimalSeparator) {
