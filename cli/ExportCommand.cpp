@@ -23,8 +23,9 @@ constexpr OptionSpec Options[] = {
      "\"*\" once per state; codes no state has and \"-\" outputs are don't-cares"},
     {"--format", "", "blif",
      "the machine (KISS2 only) as a BLIF model: one latch per code bit,\n"
-     "starting at state 1's code, and its logic as .names tables (what the\n"
-     "machine leaves open is 0)"},
+     "starting at state 1's code, and its logic as .names tables; where the\n"
+     "machine leaves the next state open the latches keep the present state,\n"
+     "an output left open is 0"},
     {"--ff", "", "t|d",
      "T flip-flops (default; t = present code xor next code, and the BLIF\n"
      "latch takes q xor t) or D flip-flops (d = the next code)"},
