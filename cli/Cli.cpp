@@ -37,12 +37,12 @@ const char* const About =
 // help2man reads the sections ending in a colon, and the indented options under them.
 const char* const FilesAndExitStatus =
     R"(Files:
-  A FILE of - is standard input: a table for encode, a machine for import. Other files are
-  read only when they are regular files. An output replaces a regular file atomically,
-  keeping its permissions, ACL and attributes; a FIFO, a device (a pipe, a terminal) or a
-  name of the tool's own descriptor (/dev/stdout, /dev/fd/N) is written into. An output
-  that is one of the inputs is refused before anything is written. Every option that takes a
-  value also takes the form --option=value.
+  A FILE of - is standard input: a table for encode, a machine for import; an output of -
+  is standard output. Other files are read only when they are regular files. An output
+  replaces a regular file atomically, keeping its permissions, ACL and attributes; a FIFO,
+  a device (a pipe, a terminal) or a name of the tool's own descriptor (/dev/stdout,
+  /dev/fd/N) is written into. An output that is one of the inputs is refused before
+  anything is written. Every option that takes a value also takes the form --option=value.
 
 Exit status:
   0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read or written,

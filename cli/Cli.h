@@ -18,6 +18,9 @@ enum ExitStatus : int {
 struct Environment {
     // The user's decimal separator, as the windows show the quality.
     std::string decimalSeparator = ",";
+    // Makes the out stream pass bytes on unchanged from then on, for a file written to
+    // standard output; none where it always does.
+    void (*binaryOutput)() = nullptr;
 };
 
 // args without the program name. Results go to out (UTF-8), messages to err.

@@ -13,7 +13,7 @@ constexpr OptionSpec Options[] = {
     FillCodesOption,
     BudgetOption,
     NodesOption,
-    {"--out", "-o", "GRAPH.svg", "the picture to write"},
+    {"--out", "-o", "GRAPH.svg", "the picture to write (-: standard output)"},
 };
 
 int Draw(const Words& words, const Io& io) {
@@ -51,7 +51,7 @@ int Draw(const Words& words, const Io& io) {
         io.err << o.file << ": " << e.what() << '\n';
         return ExitFileOrRunFailure;
     }
-    if (!WriteOutput(*target, svg, io.err))
+    if (!WriteOutput(*target, svg, io))
         return ExitFileOrRunFailure;
     return complete ? ExitCoded : ExitUncoded;
 }

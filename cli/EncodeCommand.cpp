@@ -26,7 +26,9 @@ constexpr OptionSpec Options[] = {
      "code that adds the least switching cost (the result stays as it was)"},
     BudgetOption,
     NodesOption,
-    {"--out", "", "PATH", "write the result file to PATH (one FILE only)"},
+    {"--out", "", "PATH",
+     "write the result file to PATH (one FILE only; -: to standard output,\n"
+     "instead of what it holds as text)"},
     {"--out-dir", "", "DIR", "write the result file of each FILE to DIR/<name>.txt"},
 };
 
@@ -43,6 +45,8 @@ std::vector<std::string> Targets(const Words& words) {
         throw UsageError{"--out and --out-dir cannot be used together"};
     if (out && files.size() != 1)
         throw UsageError{"--out takes one FILE; use --out-dir for several"};
+    if (out == StandardOutput && (words.has("--json") || words.has("--compare")))
+        throw UsageError{"--out - writes the result file where --json and --compare print"};
     if (out)
         return {*out};
     std::vector<std::string> targets;
@@ -89,13 +93,13 @@ int Encode(const Words& words, const Io& io) {
                 r.comparison = ChooseCodes(*run, choice);
             if (!targets.empty()) {
                 PrefixedSink sink(io.err, targets[k]);
-                if (!WriteResult(targets[k], run->qualityText, run->codes, sink))
+                if (!WriteResult(targets[k], run->qualityText, run->codes, sink, io))
                     r.writeFailure = sink.first();
             }
         }
         if (json)
             PrintJson(r, compare, io.out);
-        else
+        else if (targets.empty() || targets[k] != StandardOutput)
             PrintText(r, files.size() > 1, io.out);
         if (!io.out.flush())
             break; // RunCli reports it

@@ -33,7 +33,7 @@ constexpr OptionSpec Options[] = {
     FillCodesOption,
     BudgetOption,
     NodesOption,
-    {"--out", "-o", "OUT", "the file to write"},
+    {"--out", "-o", "OUT", "the file to write (-: standard output)"},
 };
 
 Format FormatOf(const std::string& name) {
@@ -101,7 +101,7 @@ int Export(const Words& words, const Io& io) {
         break;
     }
     }
-    if (!WriteOutput(*target, bytes, io.err))
+    if (!WriteOutput(*target, bytes, io))
         return ExitFileOrRunFailure;
     return complete ? ExitCoded : ExitUncoded;
 }

@@ -12,7 +12,7 @@ namespace tcoder::cli {
 namespace {
 
 constexpr OptionSpec Options[] = {
-    {"--out", "-o", "PATH", "the table file to write"},
+    {"--out", "-o", "PATH", "the table file to write (-: standard output, without the names)"},
 };
 
 int Import(const Words& words, const Io& io) {
@@ -30,6 +30,11 @@ int Import(const Words& words, const Io& io) {
     const std::optional<Kiss2Machine> machine = LoadKiss2(file, *store, sink, io.err, false);
     if (!machine)
         return ExitFileOrRunFailure;
+    if (*target == StandardOutput) {
+        // Standard output carries the table alone.
+        const QByteArray bytes = TableFileBytes(store->RowCount, store->StateCount, store->Table);
+        return WriteOutput(*target, bytes.toStdString(), io) ? ExitCoded : ExitFileOrRunFailure;
+    }
     PrefixedSink writeSink(io.err, *target);
     if (!WriteTableFile(ArgumentPath(*target), store->RowCount, store->StateCount, store->Table,
                         writeSink, StreamTargets::WriteDirectly))

@@ -55,11 +55,6 @@ std::optional<Words> ReadWords(std::span<const std::string> words,
 // The options as help2man reads them: indented, each with its help in a column of its own.
 void PrintOptions(std::span<const OptionSpec> options, std::ostream& out);
 
-// An output named "-" is standard output, as an input named "-" is standard input.
-inline bool IsStandardOutput(const std::string& target) {
-    return target == "-";
-}
-
 // --fill, --budget and --nodes, and for export and draw --codes: the codes a command works on.
 struct CodeWords {
     CodeSet set = CodeSet::Greedy;
@@ -88,7 +83,8 @@ inline constexpr OptionSpec CodesOption{
     "or best (the exact search's, limited by --budget and --nodes)"};
 inline constexpr OptionSpec FillCodesOption{
     "--fill", "", "",
-    "give uncoded states codes first, as encode --compare --fill does; without\n"
-    "it a state left uncoded stops kiss2, pla and blif (exit 3, nothing written)"};
+    "give uncoded states codes first, as encode --compare --fill does;\n"
+    "without it a state left uncoded stops kiss2, pla and blif (exit 3,\n"
+    "nothing written)"};
 
 } // namespace tcoder::cli

@@ -1,5 +1,7 @@
 #include "ToolFiles.h"
 
+#include "Commands.h"
+
 #include "Math_1.h"
 #include "Messages.h"
 #include "NativeFile.h"
@@ -72,9 +74,23 @@ bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
 namespace {
 
 // The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
-std::optional<FileId> RegularFileId(const std::string& file) {
+std::optional<FileId> InputFileId(const std::string& file) {
     return file == StandardInput ? StandardInputFileId()
                                  : tcoder::RegularFileId(ArgumentPath(file));
+}
+
+// The same for an output, where "-" is whatever standard output writes.
+std::optional<FileId> OutputFileId(const std::string& file) {
+    return file == StandardOutput ? StandardOutputFileId()
+                                  : tcoder::RegularFileId(ArgumentPath(file));
+}
+
+bool WriteStandardOutput(const QByteArray& bytes, const Io& io) {
+    io.out.flush();
+    if (io.env.binaryOutput)
+        io.env.binaryOutput();
+    io.out.write(bytes.constData(), bytes.size());
+    return static_cast<bool>(io.out.flush());
 }
 
 } // namespace
@@ -82,9 +98,9 @@ std::optional<FileId> RegularFileId(const std::string& file) {
 bool OverwritesAnInput(const std::vector<std::string>& inputs,
                        const std::vector<std::string>& outputs, std::ostream& err) {
     for (const std::string& output : outputs) {
-        const auto target = RegularFileId(output);
+        const auto target = OutputFileId(output);
         for (const std::string& input : inputs)
-            if (target && target == RegularFileId(input)) {
+            if (target && target == InputFileId(input)) {
                 err << "tcoder-cli: " << output << " is the input " << input
                     << "; nothing written\n";
                 return true;
@@ -93,14 +109,19 @@ bool OverwritesAnInput(const std::vector<std::string>& inputs,
     return false;
 }
 
-bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err) {
-    PrefixedSink sink(err, path);
+bool WriteOutput(const std::string& path, const std::string& bytes, const Io& io) {
+    if (path == StandardOutput)
+        return WriteStandardOutput(QByteArray::fromStdString(bytes), io);
+    PrefixedSink sink(io.err, path);
     return WriteWholeFile(ArgumentPath(path), QByteArray::fromStdString(bytes), sink,
                           StreamTargets::WriteDirectly);
 }
 
 bool WriteResult(const std::string& path, const std::string& qualityText,
-                 const std::vector<std::string>& codes, PrefixedSink& sink) {
+                 const std::vector<std::string>& codes, PrefixedSink& sink, const Io& io) {
+    if (path == StandardOutput)
+        return WriteStandardOutput(
+            ResultFileBytes(QString::fromStdString(qualityText), QStrings(codes)), io);
     return WriteResultFile(ArgumentPath(path), QString::fromStdString(qualityText), QStrings(codes),
                            sink, StreamTargets::WriteDirectly);
 }

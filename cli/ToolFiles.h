@@ -16,8 +16,11 @@
 
 namespace tcoder::cli {
 
-// The FILE that names standard input.
+// The FILE that names standard input, and the output that names standard output.
 inline const std::string StandardInput = "-";
+inline const std::string StandardOutput = "-";
+
+struct Io;
 
 // .kiss2 or .kiss, in any case.
 bool IsKiss2Name(const std::string& file);
@@ -58,13 +61,14 @@ bool OverwritesAnInput(const std::vector<std::string>& inputs,
                        const std::vector<std::string>& outputs, std::ostream& err);
 
 // Writes the file atomically; a FIFO or a device (a pipe, a terminal, /dev/stdout) is written
-// into, as a redirect would. False (reported) when it cannot be written.
-bool WriteOutput(const std::string& path, const std::string& bytes, std::ostream& err);
+// into, as a redirect would; "-" is io.out, the bytes unchanged. False (reported, or for io.out
+// left to RunCli) when it cannot be written.
+bool WriteOutput(const std::string& path, const std::string& bytes, const Io& io);
 
 // The result file as the result window saves it, written like any output; false (reported to
-// the sink) when it cannot be written.
+// the sink, or for io.out left to RunCli) when it cannot be written.
 bool WriteResult(const std::string& path, const std::string& qualityText,
-                 const std::vector<std::string>& codes, PrefixedSink& sink);
+                 const std::vector<std::string>& codes, PrefixedSink& sink, const Io& io);
 
 QStringList QStrings(const std::vector<std::string>& texts);
 

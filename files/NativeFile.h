@@ -79,8 +79,13 @@ struct FileId {
 
 // The regular file path leads to, symlinks followed; none when it is anything else.
 std::optional<FileId> RegularFileId(const FsPath& path);
-// The same for whatever standard input reads.
+// The same for whatever standard input reads, and standard output writes.
 std::optional<FileId> StandardInputFileId();
+std::optional<FileId> StandardOutputFileId();
+
+// Standard output passes bytes on unchanged from now on, for a file written there: Windows
+// otherwise writes a console program's "\n" as "\r\n". Flush what went before first.
+void BinaryStandardOutput();
 
 // Opens path for reading when it names a regular file, symlinks followed. A FIFO, a device
 // (on Windows also CON, NUL, COM1, ... and \\.\ names), a folder or a socket gives a closed

@@ -35,6 +35,10 @@ bool WriteResultFile(const QString& path, const QString& qualityText, const QStr
 
 bool WriteResultFile(const FsPath& path, const QString& qualityText, const QStringList& lines,
                      MessageSink& sink, StreamTargets streams) {
+    return WriteWholeFile(path, ResultFileBytes(qualityText, lines), sink, streams);
+}
+
+QByteArray ResultFileBytes(const QString& qualityText, const QStringList& lines) {
     QByteArray bytes;
     for (const QStringList& record : ResultRecords(qualityText, lines)) {
         QByteArray encoded;
@@ -43,8 +47,7 @@ bool WriteResultFile(const FsPath& path, const QString& qualityText, const QStri
         encoded.truncate(MaxRecordBytes);
         bytes.append(encoded);
     }
-
-    return WriteWholeFile(path, bytes, sink, streams);
+    return bytes;
 }
 
 } // namespace tcoder

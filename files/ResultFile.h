@@ -17,6 +17,9 @@ namespace tcoder {
 QList<QStringList> ResultRecords(const QString& qualityText, const QStringList& lines,
                                  const QStringList& names = {});
 
+// The file's bytes.
+QByteArray ResultFileBytes(const QString& qualityText, const QStringList& lines);
+
 // Returns true when the file was written in full; failures have been reported to sink.
 // The target is replaced as WriteWholeFile does it.
 bool WriteResultFile(const QString& path, const QString& qualityText, const QStringList& lines,

@@ -80,6 +80,10 @@ bool WriteTableFile(const FsPath& path, int32_t rowCount, int32_t stateCount, co
         return false;
     }
 
+    return WriteWholeFile(path, TableFileBytes(rowCount, stateCount, rows), sink, streams);
+}
+
+QByteArray TableFileBytes(int32_t rowCount, int32_t stateCount, const RowTable& rows) {
     QByteArray bytes;
     bytes.reserve(8 + 12 * rowCount);
     AppendInt32(bytes, rowCount);
@@ -89,8 +93,7 @@ bool WriteTableFile(const FsPath& path, int32_t rowCount, int32_t stateCount, co
         AppendInt32(bytes, rows[i].ToState);
         AppendInt32(bytes, rows[i].Weight);
     }
-
-    return WriteWholeFile(path, bytes, sink, streams);
+    return bytes;
 }
 
 void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {

@@ -13,6 +13,9 @@ class QIODevice;
 
 namespace tcoder {
 
+// The file's bytes: the header and the first rowCount rows of rows, rowCount in 0..MaxRows.
+QByteArray TableFileBytes(int32_t rowCount, int32_t stateCount, const RowTable& rows);
+
 // Writes the first rowCount rows of rows. Returns true when the file was written in full;
 // failures have been reported to sink. An earlier file at path survives any failure.
 // A rowCount outside 0..MaxRows is refused (reported as a write failure, nothing written).

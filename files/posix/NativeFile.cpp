@@ -91,4 +91,13 @@ std::optional<FileId> StandardInputFileId() {
     return ::fstat(STDIN_FILENO, &st) == 0 ? RegularId(st) : std::nullopt;
 }
 
+std::optional<FileId> StandardOutputFileId() {
+    struct stat st {};
+    return ::fstat(STDOUT_FILENO, &st) == 0 ? RegularId(st) : std::nullopt;
+}
+
+void BinaryStandardOutput() {
+    // POSIX streams never translate line ends.
+}
+
 } // namespace tcoder

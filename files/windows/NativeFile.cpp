@@ -208,4 +208,12 @@ std::optional<FileId> StandardInputFileId() {
     return DiskFileId(reinterpret_cast<HANDLE>(::_get_osfhandle(0)));
 }
 
+std::optional<FileId> StandardOutputFileId() {
+    return DiskFileId(reinterpret_cast<HANDLE>(::_get_osfhandle(1)));
+}
+
+void BinaryStandardOutput() {
+    ::_setmode(1, _O_BINARY);
+}
+
 } // namespace tcoder

@@ -388,6 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"encode", "--fast", "x.prs"}, "unknown option --fast"},
                     UsageCase{{"encode", "--out", "o.txt", "a.prs", "b.prs"}, "one FILE"},
                     UsageCase{{"encode", "--out", "o", "--out-dir", "d", "a.prs"}, "together"},
+                    UsageCase{{"encode", "--json", "--out", "-", "a.prs"}, "--out - writes"},
+                    UsageCase{{"encode", "--out=-", "--compare", "a.prs"}, "--out - writes"},
                     UsageCase{{"encode", "--budget", "soon", "a.prs"}, "--budget"},
                     UsageCase{{"encode", "--budget=-1", "a.prs"}, "--budget"},
                     UsageCase{{"encode", "a.prs", "--budget"}, "needs a value"},

@@ -160,6 +160,28 @@ TEST_P(OwnDescriptor, ClosedStandardStreamIsAWriteFailure) {
 INSTANTIATE_TEST_SUITE_P(Commands, OwnDescriptor, testing::ValuesIn(Commands),
                          [](const auto& row) { return std::string(row.param.name); });
 
+class StandardOutputTarget : public OwnDescriptor {
+protected:
+    void SetUp() override {}
+};
+
+// "-" as the output is standard output, as "-" as a FILE is standard input: the very bytes
+// the file holds (no line end made CR LF on the way), and nothing besides.
+TEST_P(StandardOutputTarget, GetsTheFilesBytesAlone) {
+    const ProgramRun r = RunProgram(args("-"));
+    if (!CanDraw && GetParam().name == std::string("draw")) {
+        EXPECT_EQ(r.status, ExitFileOrRunFailure);
+        EXPECT_EQ(r.out, "");
+        return;
+    }
+    EXPECT_EQ(r.status, ExitCoded) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(QByteArray::fromStdString(r.out), expected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StandardOutputTarget, testing::ValuesIn(Commands),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // Names that lead to one file are one target, whatever their text: refused before anything
 // is written.
 TEST(OutDir, TwoNamesOfOneTargetAreRefused) {
