@@ -138,6 +138,9 @@ struct Pipe {
     FileHandle read, write;
 };
 Pipe MakePipe();
+// Writes some of the n bytes at p: how many, or 0 or less when the write fails.
+qsizetype WriteSome(int fd, const char* p, qsizetype n);
+// Writes them all; false when a write fails.
 bool WriteAll(int fd, const QByteArray& bytes);
 
 // Whether RunProgram can limit the size of the files the program writes: Windows has no
