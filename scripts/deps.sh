@@ -49,6 +49,11 @@ tcoder_windows_packages=(
   wine wine64 nsis zip unzip icoutils
 )
 
+# The mutation run (scripts/mutants), on top of the run and test lists.
+tcoder_mutants_packages=(
+  python3
+)
+
 # The fuzzer (scripts/fuzz): libFuzzer comes with clang.
 tcoder_fuzz_packages=(
   clang libclang-rt-14-dev
