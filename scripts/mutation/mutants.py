@@ -17,6 +17,7 @@ of every run, so an interrupted run leaves nothing behind that the next one keep
 import argparse
 import concurrent.futures
 import dataclasses
+import fcntl
 import hashlib
 import html
 import os
@@ -526,6 +527,11 @@ def main():
         return 0
 
     WORK.mkdir(exist_ok=True)
+    held = open(WORK / "lock", "w")
+    try:
+        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        raise SystemExit(f"scripts/mutants: another run is using {WORK.relative_to(ROOT)}/")
     jobs = max(1, args.jobs)
     workers = [Worker(k + 1, 1) for k in range(jobs)]
     print(f"scripts/mutants: preparing {jobs} copies of the tree in {WORK.relative_to(ROOT)}/",
@@ -546,7 +552,7 @@ def main():
           + ", ".join(f"{s} {t:.1f} s" for s, t in workers[0].seconds.items()), flush=True)
 
     queue = list(mutants)
-    lock = threading.Lock()
+    lock = threading.Lock()  # the queue and the results
     results = []
     stop = threading.Event()
 
