@@ -520,6 +520,14 @@ def main():
     p.add_argument("--list", action="store_true", help="list the mutants, build nothing")
     args = p.parse_args()
 
+    # Signals ignored here (nohup, a background job of a script) would be ignored in the
+    # suites too, whose tests kill the tool with them. A handled signal is the default again
+    # in a child, and here it still changes nothing.
+    for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+        if signal.getsignal(sig) == signal.SIG_IGN:
+            signal.signal(sig, signal.default_int_handler if sig == signal.SIGINT else
+                          lambda *_: None)
+
     equivalent = known_equivalent()
     if args.list:
         for m in choose(args):
