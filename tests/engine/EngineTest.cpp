@@ -430,6 +430,29 @@ TEST(Routines, SurviveArbitraryStores) {
     }
 }
 
+TEST(RoundQuality, KeepsFortySignificantBitsWithHalvesAwayFromZero) {
+    struct Case {
+        int64_t totalCost, weightSum;
+        double quality;
+    };
+    const Case cases[] = {
+        {170, 29, 5.8620689655144815}, // the plain quotient is 5.862068965517241
+        {1, 3, 0.3333333333334849},
+        {10, 9, 1.1111111111113132},
+        {-170, 29, -5.8620689655144815},
+        {7, 1, 7},
+        {0, 5, 0},
+        {(int64_t{1} << 41) + 1, 1, 0x1p41},              // below the half: down
+        {(int64_t{1} << 41) + 2, 1, 0x1p41 + 4},          // the half, to even would go down
+        {-(int64_t{1} << 41) - 2, 1, -0x1p41 - 4},        // away from zero below it too
+        {std::numeric_limits<int64_t>::max(), 1, 0x1p63}, // every bit set rounds up
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundQuality(c.totalCost, c.weightSum), c.quality)
+            << c.totalCost << " / " << c.weightSum;
+    EXPECT_THROW(RoundQuality(1, 0), RunFailure);
+}
+
 TEST(FormatQuality, ShowsAtMostFourRoundedDecimalsWithTheGivenSeparator) {
     struct Case {
         double quality;
