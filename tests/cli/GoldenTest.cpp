@@ -132,8 +132,11 @@ TEST(Lgsynth91, GreedyCodesAndQualityOfEveryMachineAreExact) {
         const auto js = r.json();
         ASSERT_EQ(js.size(), 1u);
         std::string got;
-        for (const auto& state : js[0]["states"])
-            got += (got.empty() ? "" : " ") + state["code"].get<std::string>();
+        for (const auto& state : js[0]["states"]) {
+            if (!got.empty())
+                got += ' ';
+            got += state["code"].get<std::string>();
+        }
         EXPECT_EQ(got, codes);
         EXPECT_EQ(js[0]["total_cost"], g.totalCost);
         EXPECT_EQ(js[0]["weight_sum"], g.weightSum);

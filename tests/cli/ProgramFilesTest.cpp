@@ -234,7 +234,8 @@ TEST_P(KilledBatch, LeavesNoTemporaryFile) {
     std::filesystem::create_directory(dir.path("od"));
     const int files = 20;
     for (int i = 0; i < files; ++i) {
-        const std::string name = "t" + std::to_string(i);
+        std::string name = "t"; // "t" + std::to_string(i) makes GCC 12 -O3 warn of a false overlap
+        name += std::to_string(i);
         args.push_back(dir.put(name + ".prs", TableBytes(3, 4, PathRows)));
         if (i % 2 == 0) // half of them replaced, half new
             dir.put("od/" + name + ".txt", std::string("earlier"));
