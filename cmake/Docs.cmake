@@ -7,6 +7,33 @@ set(TCODER_APP_ID "org.example.tcoder" CACHE STRING
 set(TCODER_HOMEPAGE "https://tcoder.example.org" CACHE STRING
     "The project's home page; the metadata's screenshots lie below it")
 set(TCODER_DEB_VERSION "${PROJECT_VERSION}-1")
+# The day of this version, for the manual pages, the package's changelog and the metainfo.
+set(TCODER_RELEASE_DATE "2026-12-22")
+
+# The date in the forms each document wants: TCODER_RELEASE_MONTH ("December 2026"),
+# TCODER_RELEASE_RFC2822 (noon UTC) and TCODER_RELEASE_EPOCH, for tools that stamp their
+# output with SOURCE_DATE_EPOCH.
+string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" tcoder_date "${TCODER_RELEASE_DATE}")
+# Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+set(tcoder_y ${CMAKE_MATCH_1})
+set(tcoder_m ${CMAKE_MATCH_2})
+set(tcoder_d ${CMAKE_MATCH_3})
+if(tcoder_m LESS_EQUAL 2)
+  math(EXPR tcoder_y "${tcoder_y} - 1")
+  math(EXPR tcoder_mp "${tcoder_m} + 9")
+else()
+  math(EXPR tcoder_mp "${tcoder_m} - 3")
+endif()
+math(EXPR tcoder_era "${tcoder_y} / 400")
+math(EXPR tcoder_yoe "${tcoder_y} - ${tcoder_era} * 400")
+math(EXPR tcoder_doy "(153 * ${tcoder_mp} + 2) / 5 + ${tcoder_d} - 1")
+math(EXPR tcoder_doe "${tcoder_yoe} * 365 + ${tcoder_yoe} / 4 - ${tcoder_yoe} / 100 + ${tcoder_doy}")
+math(EXPR TCODER_RELEASE_EPOCH "(${tcoder_era} * 146097 + ${tcoder_doe} - 719468) * 86400 + 12 * 3600")
+set(tcoder_epoch_before "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${TCODER_RELEASE_EPOCH})
+string(TIMESTAMP TCODER_RELEASE_MONTH "%B %Y" UTC)
+string(TIMESTAMP TCODER_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${tcoder_epoch_before}")
 # Manual pages are a Unix system's help; the Windows build goes without them.
 set(tcoder_manpages_default ON)
 if(WIN32)
@@ -35,14 +62,20 @@ if(TCODER_MANPAGES)
                         "(or -DTCODER_MANPAGES=OFF leaves the pages out)")
   endif()
   set(man ${CMAKE_BINARY_DIR}/man)
-  configure_file(${PROJECT_SOURCE_DIR}/data/man/tcoder.1 ${man}/tcoder.1 @ONLY)
-  set(pages ${man}/tcoder.1.gz)
-  tcoder_gzip(${man}/tcoder.1 ${man}/tcoder.1.gz)
+  set(pages)
+  if(TARGET tcoder)
+    # With the paths this build installs to.
+    configure_file(${PROJECT_SOURCE_DIR}/data/man/tcoder.1 ${man}/tcoder.1 @ONLY)
+    tcoder_gzip(${man}/tcoder.1 ${man}/tcoder.1.gz)
+    list(APPEND pages ${man}/tcoder.1.gz)
+  endif()
   if(TARGET tcoder-cli)
     # Made from the tool's own help of every command and --version, so the page cannot drift
     # from them.
     add_custom_command(OUTPUT ${man}/tcoder-cli.1
-      COMMAND ${TCODER_HELP2MAN} --no-info --section=1 --source=tcoder --help-option=--help-all
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TCODER_RELEASE_EPOCH}
+              ${TCODER_HELP2MAN} --no-info --section=1 "--source=tcoder ${PROJECT_VERSION}"
+              --help-option=--help-all
               "--name=code the states of finite automata for T flip-flops, in batches"
               --output=${man}/tcoder-cli.1 $<TARGET_FILE:tcoder-cli>
       DEPENDS tcoder-cli VERBATIM)
