@@ -153,10 +153,6 @@ std::pair<std::string, std::string> Step(const Kiss2Machine& m,
     return {next, out};
 }
 
-struct Exported {
-    std::string codes, kiss2, pla, blif;
-};
-
 struct Subject {
     const char* machine;
     const char* codeSet;
@@ -166,6 +162,83 @@ struct Subject {
     }
 };
 
+// A subject's machine as the tool exports it: the codes, the PLA and the BLIF.
+struct Exported {
+    std::vector<std::string> codes; // state n's at n - 1
+    std::string pla, blif;
+};
+
+Exported Export(const Subject& s, const std::string& file) {
+    TempFolder dir;
+    Exported e;
+    std::string listing;
+    for (auto [format, text] :
+         {std::pair{"codes", &listing}, std::pair{"pla", &e.pla}, std::pair{"blif", &e.blif}}) {
+        std::vector<std::string> args{"export", file, "--format", format, "-o", dir.path(format)};
+        // Greedy codes leave states of some machines uncoded: --fill gives them codes.
+        args.insert(args.end(), {"--codes", s.codeSet, "--fill", "--nodes", "500"});
+        if (std::string(format) != "codes")
+            args.insert(args.end(), {"--ff", s.ff});
+        const ToolRun r = RunTool(args);
+        EXPECT_EQ(r.status, ExitCoded) << format << ": " << r.err;
+        *text = FileBytes(dir.path(format)).toStdString();
+    }
+    for (const auto& w : Lines(listing))
+        e.codes.push_back(w.at(2));
+    return e;
+}
+
+// What a row asks of the PLA in present state code present, bit by bit: the flip-flop
+// inputs ('-' where the row gives no next state), then the outputs.
+std::string Asked(const Kiss2Row& row, const std::string& present,
+                  const std::vector<std::string>& codes, bool t) {
+    std::string want(present.size(), '-');
+    if (row.next != 0) {
+        const std::string& next = codes[static_cast<std::size_t>(row.next - 1)];
+        for (std::size_t k = 0; k < present.size(); ++k)
+            want[k] = t ? (present[k] == next[k] ? '0' : '1') : next[k];
+    }
+    return want + row.output;
+}
+
+// The BLIF at one point of inputs and present state, against what the machine does there.
+void ExpectBlifSteps(const Blif& blif, const Kiss2Machine& m, const std::vector<std::string>& codes,
+                     const std::string& x, int32_t p) {
+    const std::string& present = codes[static_cast<std::size_t>(p - 1)];
+    std::map<std::string, int> known;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        known[blif.inputs.at(k)] = x[k] - '0';
+    for (std::size_t k = 0; k < present.size(); ++k)
+        known[blif.latches[k].output] = present[k] - '0';
+    const auto v = blif.Evaluate(known);
+    const auto [next, out] = Step(m, codes, x, p);
+    for (std::size_t k = 0; k < present.size(); ++k)
+        ASSERT_EQ(v.at(blif.latches[k].input), next[k] - '0') << "BLIF latch " << k;
+    for (std::size_t j = 0; j < out.size(); ++j)
+        ASSERT_EQ(v.at(blif.outputs.at(j)), out[j] - '0') << "BLIF output " << j;
+}
+
+// Points in a cube, its don't-cares set at random, the same ones on every run.
+class Points {
+public:
+    std::string in(std::string cube) {
+        for (char& c : cube)
+            if (c == '-')
+                c = static_cast<char>('0' + rng_() % 2);
+        return cube;
+    }
+
+private:
+    std::mt19937 rng_{12};
+};
+
+// The states a row is about: its own, or every state for a present state "*".
+std::pair<int32_t, int32_t> PresentStates(const Kiss2Row& row, const Kiss2Machine& m) {
+    if (row.present != 0)
+        return {row.present, row.present};
+    return {1, static_cast<int32_t>(m.names.size())};
+}
+
 class Simulation : public testing::TestWithParam<Subject> {};
 
 TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
@@ -173,28 +246,12 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
     const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/" + s.machine + ".kiss2";
     std::ifstream in(file);
     const Kiss2Machine m = ParseKiss2(in);
-
-    TempFolder dir;
-    // Greedy codes leave states of some machines uncoded: --fill gives them codes.
-    const std::vector<std::string> common{file, "--codes", s.codeSet, "--fill", "--nodes", "500"};
-    Exported e;
-    for (auto [format, text] :
-         {std::pair{"codes", &e.codes}, std::pair{"pla", &e.pla}, std::pair{"blif", &e.blif}}) {
-        std::vector<std::string> args{"export", "--format", format, "-o", dir.path(format)};
-        args.insert(args.end(), common.begin(), common.end());
-        if (std::string(format) != "codes")
-            args.insert(args.end(), {"--ff", s.ff});
-        const ToolRun r = RunTool(args);
-        ASSERT_EQ(r.status, ExitCoded) << format << ": " << r.err;
-        *text = FileBytes(dir.path(format)).toStdString();
-    }
-    std::vector<std::string> codes;
-    for (const auto& w : Lines(e.codes))
-        codes.push_back(w.at(2));
+    const Exported e = Export(s, file);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string>& codes = e.codes;
     ASSERT_EQ(codes.size(), m.names.size());
     EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(), codes.size());
     const std::size_t bits = codes[0].size();
-    const bool t = std::string(s.ff) == "t";
 
     const Pla pla(e.pla);
     EXPECT_EQ(pla.type, "fr");
@@ -210,44 +267,15 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
     for (std::size_t k = 0; k < bits; ++k)
         EXPECT_EQ(blif.latches[k].init, codes[0][k]) << "the latches start in state 1";
 
-    // The BLIF at one point of inputs and present state, against what the machine asks.
-    const auto checkBlif = [&](const std::string& x, int32_t p) {
-        const std::string& present = codes[static_cast<std::size_t>(p - 1)];
-        std::map<std::string, int> known;
-        for (std::size_t k = 0; k < x.size(); ++k)
-            known[blif.inputs.at(k)] = x[k] - '0';
-        for (std::size_t k = 0; k < bits; ++k)
-            known[blif.latches[k].output] = present[k] - '0';
-        const auto v = blif.Evaluate(known);
-        const auto [next, out] = Step(m, codes, x, p);
-        for (std::size_t k = 0; k < bits; ++k)
-            ASSERT_EQ(v.at(blif.latches[k].input), next[k] - '0') << "BLIF latch " << k;
-        for (std::size_t j = 0; j < out.size(); ++j)
-            ASSERT_EQ(v.at(blif.outputs.at(j)), out[j] - '0') << "BLIF output " << j;
-    };
-    std::mt19937 rng(12);
-    const auto fill = [&rng](std::string cube) {
-        for (char& c : cube)
-            if (c == '-')
-                c = static_cast<char>('0' + rng() % 2);
-        return cube;
-    };
+    Points points;
     int checked = 0;
     for (const Kiss2Row& row : m.table) {
-        const int32_t first = row.present == 0 ? 1 : row.present;
-        const int32_t last = row.present == 0 ? static_cast<int32_t>(m.names.size()) : row.present;
+        const auto [first, last] = PresentStates(row, m);
         for (int32_t p = first; p <= last; ++p) {
             const std::string& present = codes[static_cast<std::size_t>(p - 1)];
-            // What the row asks for, bit by bit: flip-flop inputs, then outputs.
-            std::string want(bits, '-');
-            if (row.next != 0) {
-                const std::string& next = codes[static_cast<std::size_t>(row.next - 1)];
-                for (std::size_t k = 0; k < bits; ++k)
-                    want[k] = t ? (present[k] == next[k] ? '0' : '1') : next[k];
-            }
-            want += row.output;
+            const std::string want = Asked(row, present, codes, std::string(s.ff) == "t");
             for (int round = 0; round < 3; ++round) {
-                const std::string x = fill(row.input);
+                const std::string x = points.in(row.input);
                 SCOPED_TRACE(testing::Message()
                              << "line " << row.line << ", inputs " << x << ", present state " << p);
                 for (std::size_t j = 0; j < want.size(); ++j) {
@@ -255,7 +283,7 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
                         ASSERT_EQ(pla.Value(x + present, j), want[j]) << "PLA output " << j;
                     }
                 }
-                ASSERT_NO_FATAL_FAILURE(checkBlif(x, p));
+                ASSERT_NO_FATAL_FAILURE(ExpectBlifSteps(blif, m, codes, x, p));
                 ++checked;
             }
         }
@@ -263,9 +291,9 @@ TEST_P(Simulation, PlaAndBlifDoWhatEveryRowAsks) {
     // Inputs anywhere, those no row of the state lists among them.
     for (int32_t p = 1; p <= static_cast<int32_t>(m.names.size()); ++p) {
         for (int round = 0; round < 8; ++round) {
-            const std::string x = fill(std::string(static_cast<std::size_t>(m.inputs), '-'));
+            const std::string x = points.in(std::string(static_cast<std::size_t>(m.inputs), '-'));
             SCOPED_TRACE(testing::Message() << "inputs " << x << ", present state " << p);
-            ASSERT_NO_FATAL_FAILURE(checkBlif(x, p));
+            ASSERT_NO_FATAL_FAILURE(ExpectBlifSteps(blif, m, codes, x, p));
         }
     }
     EXPECT_GT(checked, 0);
