@@ -285,6 +285,20 @@ TEST(EncodingRun, CodesStatesAndReportsTheSameFiguresInEveryRun) {
          1,
          2,
          "0,5"},
+        // State 33 finds both codes taken and is charged the blank code: length 1 x weight 2².
+        {"33 states keep a stale code length 1",
+         {{1, 2, 3}, {2, 33, 2}},
+         33,
+         1,
+         [] {
+             std::vector<std::string> lines(33, "_");
+             lines[0] = "1";
+             lines[1] = "0";
+             return lines;
+         }(),
+         4,
+         5,
+         "0,8"},
         {"costs beyond 32 bits are exact",
          {{1, 2, Max32}, {2, 3, Max32}, {3, 4, 1}},
          4,
@@ -318,20 +332,6 @@ TEST(EncodingRun, CodesStatesAndReportsTheSameFiguresInEveryRun) {
             EXPECT_TRUE(IsCleared(*s));
         }
     }
-}
-
-TEST(EncodingRun, StaleCodeLenLeavesStatesBlankAndChargesTheBlankCode) {
-    // 33 states keep the earlier code length 1: state 33 finds both codes taken.
-    auto s = MakeStore({{1, 2, 3}, {2, 33, 2}}, 33, 1);
-    RecordingPresenter p(*s);
-    RunEncoding(*s, p, ",");
-    ASSERT_EQ(p.lines.size(), 33u);
-    EXPECT_EQ(p.lines[0], "1");
-    EXPECT_EQ(p.lines[1], "0");
-    EXPECT_EQ(p.lines[32], "_");
-    EXPECT_EQ(p.totalCost, 4); // CodeLen 1 x weight 2 squared
-    EXPECT_EQ(p.quality, "0,8");
-    EXPECT_EQ(p.calls, (std::vector<std::string>{"ShowCodes", "ReportUncoded", "ShowResults"}));
 }
 
 TEST(EncodingRun, FailsOnUnusableTablesAndLeavesTheStoreCleared) {
