@@ -1,5 +1,7 @@
 #include "CodeSearch.h"
 
+#include "Math_1.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,11 +16,12 @@ constexpr int MaxCodes = 1 << MaxSearchCodeLen;
 constexpr int64_t Unbounded = INT64_MAX / 4;
 using Clock = std::chrono::steady_clock;
 
-// Bit counts of the codes: std::popcount is a library call on plain x86-64.
+// The codes' distances looked up: std::popcount, which CodeDistance counts with, is a library
+// call on plain x86-64.
 constexpr std::array<int, MaxCodes> BitCount = [] {
     std::array<int, MaxCodes> b{};
-    for (std::size_t c = 1; c < MaxCodes; ++c)
-        b[c] = b[c >> 1] + static_cast<int>(c & 1);
+    for (uint32_t c = 0; c < MaxCodes; ++c)
+        b[c] = CodeDistance(c, 0);
     return b;
 }();
 

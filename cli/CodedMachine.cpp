@@ -3,7 +3,6 @@
 #include "Math_1.h"
 
 #include <algorithm>
-#include <bit>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -32,7 +31,7 @@ int64_t SwitchingCost(const std::vector<WeightedEdge>& edges, const std::vector<
     for (const WeightedEdge& e : edges) {
         const uint32_t x = codes.at(static_cast<std::size_t>(e.a - 1));
         const uint32_t y = codes.at(static_cast<std::size_t>(e.b - 1));
-        sum += e.weight * std::popcount(x ^ y);
+        sum += e.weight * CodeDistance(x, y);
     }
     return sum;
 }
@@ -67,8 +66,7 @@ std::vector<uint32_t> FillUncoded(const Assignment& codes, int codeLen,
             for (const WeightedEdge& e : edges) {
                 const int32_t other = e.a == state ? e.b : e.b == state ? e.a : 0;
                 if (other > 0 && given.at(static_cast<std::size_t>(other - 1)))
-                    cost +=
-                        e.weight * std::popcount(c ^ *given[static_cast<std::size_t>(other - 1)]);
+                    cost += e.weight * CodeDistance(c, *given[static_cast<std::size_t>(other - 1)]);
             }
             if (!pick || cost < least) {
                 pick = c;

@@ -1,5 +1,7 @@
 #include "Draw.h"
 
+#include "Math_1.h"
+
 #include <QString>
 
 #include <graphviz/cgraph.h>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <dlfcn.h>
 #include <memory>
@@ -81,7 +82,7 @@ std::optional<int> Toggles(const std::string& a, const std::string& b) {
     const auto y = ParseCode(b);
     if (!x || !y)
         return std::nullopt;
-    return std::popcount(*x ^ *y);
+    return CodeDistance(*x, *y);
 }
 
 struct ContextCloser {

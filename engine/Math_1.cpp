@@ -46,16 +46,6 @@ bool IsBlank(const std::string& code) {
     return code.empty() || code[0] == '_';
 }
 
-// The number of positions 1..codeLen at which two codes differ; past its end a code holds
-// '\0' there.
-int64_t Distance(const std::string& x, const std::string& y, int32_t codeLen) {
-    int64_t d = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(codeLen, 0)); ++i)
-        if ((i < x.size() ? x[i] : '\0') != (i < y.size() ? y[i] : '\0'))
-            ++d;
-    return d;
-}
-
 // A neighbour's code with the given bits (1-based) flipped: "1" becomes "0", anything else "1".
 // A code of another length is first cut or filled up with "_" to codeLen characters.
 std::string Flipped(std::string code, int32_t codeLen, std::initializer_list<int32_t> bits) {
@@ -71,6 +61,14 @@ std::string Flipped(std::string code, int32_t codeLen, std::initializer_list<int
 
 std::string BlankCode(int32_t codeLen) {
     return std::string(static_cast<std::size_t>(std::max(codeLen, 0)), '_');
+}
+
+int64_t CodeDistance(const std::string& x, const std::string& y, int32_t codeLen) {
+    int64_t d = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(codeLen, 0)); ++i)
+        if ((i < x.size() ? x[i] : '\0') != (i < y.size() ? y[i] : '\0'))
+            ++d;
+    return d;
 }
 
 // ---- The table store ----
@@ -376,9 +374,9 @@ int64_t CodeCost(const Store& s, const std::string& code) {
         const TEdge& e = s.StateEdges[k];
         int64_t d = 0;
         if (e.ToState == s.CurState && !IsBlank(s.StateCodes[e.FromState]))
-            d += Distance(code, s.StateCodes[e.FromState], s.CodeLen);
+            d += CodeDistance(code, s.StateCodes[e.FromState], s.CodeLen);
         if (e.FromState == s.CurState && !IsBlank(s.StateCodes[e.ToState]))
-            d += Distance(code, s.StateCodes[e.ToState], s.CodeLen);
+            d += CodeDistance(code, s.StateCodes[e.ToState], s.CodeLen);
         sum = CheckedAdd(sum, CheckedMul(CheckedMul(d, e.Weight), e.Weight));
     }
     return sum;

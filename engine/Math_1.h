@@ -4,6 +4,7 @@
 #include "ResultPresenter.h"
 #include "Store.h"
 
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -18,6 +19,14 @@ public:
 
 // CodeLen underscores: the code of a state not coded yet.
 std::string BlankCode(int32_t codeLen);
+
+// The Hamming distance of two codes, the flip-flops that toggle between them: as the run's
+// texts, the positions 1..codeLen at which they differ (past its end a text holds '\0', so a
+// blank code differs from every bit); as numbers, the bits that differ.
+int64_t CodeDistance(const std::string& x, const std::string& y, int32_t codeLen);
+constexpr int CodeDistance(uint32_t x, uint32_t y) {
+    return std::popcount(x ^ y);
+}
 
 // CodeLen from StateCount: the fewest bits, at least 1, that give 1..32 states a code each.
 // Above 32 states CodeLen stays as it was, which callers rely on: a table file of more states
