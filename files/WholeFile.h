@@ -26,7 +26,9 @@ enum class StreamTargets {
 // name until it is complete, so that not even SIGKILL leaves one. A replaced file keeps its
 // permission bits, its extended attributes and ACL, and its owner and group as far as the
 // process may set them; metadata the file system cannot hold is no failure. Folders are
-// worked in relative to their open descriptor, so their depth does not matter.
+// worked in relative to their open descriptor, so their depth does not matter. Whatever
+// another program puts at the path meanwhile is replaced as well: the last writer's file is
+// the one that stays, and the write succeeds.
 //
 // An existing target that is not a regular file is never replaced: streams as asked (a
 // descriptor of the process is written through, appending when it was opened so), anything

@@ -408,18 +408,22 @@ bool KeepMetadata(int fd, const Earlier& earlier) {
     return ::fchmod(fd, earlier.st.st_mode & 07777) == 0 || CannotHold(errno);
 }
 
-// Puts the complete file at name in folder: a new file by giving it that name (which fails
-// rather than replace what appeared there since), an existing one by a rename over it.
+// Puts the complete file at name in folder, in place of whatever is there by then: a file
+// another writer put there since the target was resolved is replaced as an earlier file is,
+// so that the last writer's file is the one that stays. An unnamed new file is first simply
+// given the name, which needs no temporary one while nothing is there.
 bool Place(NewFile& f, int folder, const std::string& name, bool replacing,
            SignalCleanup& cleanup) {
     if (f.name.empty() && !replacing) {
         if (::linkat(AT_FDCWD, ProcPath(f.file.fd()).c_str(), folder, name.c_str(),
-                     AT_SYMLINK_FOLLOW) != 0)
+                     AT_SYMLINK_FOLLOW) == 0) {
+            if (f.file.close())
+                return true;
+            ::unlinkat(folder, name.c_str(), 0);
             return false;
-        if (f.file.close())
-            return true;
-        ::unlinkat(folder, name.c_str(), 0);
-        return false;
+        }
+        if (errno != EEXIST)
+            return false;
     }
     // An unnamed file needs a name to be renamed: for as long as the next two calls take.
     if (f.name.empty() && !LinkTempName(f, folder, cleanup))

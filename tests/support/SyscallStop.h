@@ -1,5 +1,6 @@
-// Sends a signal to a child process at the moment it enters a given system call, so that a
-// test can kill a writer exactly between two of its steps instead of at some random time.
+// Stops a child process at the moment it enters a given system call, so that a test can kill
+// a writer, or do what another program would, exactly between two of its steps instead of at
+// some random time.
 #pragma once
 
 #include <csignal>
@@ -17,18 +18,18 @@ namespace tcoder::test {
 
 struct SignalledRun {
     std::string cannot;   // why this machine cannot stop a process at a system call, if so
-    bool reached = false; // the call was entered and the signal sent
+    bool reached = false; // the call was entered and atStop ran
     int status = 0;       // as waitpid gives it
 };
 
-// Runs body in a forked child (body ends it: _exit or exec) and sends signal the `nth`
-// time (from 1) the child enters the system call numbered `call`, which then runs
-// untraced; the signal arrives as the call returns.
-inline SignalledRun SignalAtSystemCall(long call, int nth, int signal,
-                                       const std::function<void()>& body) {
+// Runs body in a forked child (body ends it: _exit or exec) and calls atStop with the child's
+// id the `nth` time (from 1) the child enters the system call numbered `call`, which then
+// runs untraced.
+inline SignalledRun StopAtSystemCall(long call, int nth, const std::function<void(pid_t)>& atStop,
+                                     const std::function<void()>& body) {
     SignalledRun run;
 #if !defined(__x86_64__)
-    (void)call, (void)nth, (void)signal, (void)body;
+    (void)call, (void)nth, (void)atStop, (void)body;
     run.cannot = "system call numbers are read for x86-64 only";
     return run;
 #else
@@ -75,7 +76,7 @@ inline SignalledRun SignalAtSystemCall(long call, int nth, int signal,
         user_regs_struct regs{};
         ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
         if (static_cast<long>(regs.orig_rax) == call && ++seen == nth) {
-            ::kill(pid, signal);
+            atStop(pid);
             ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
             run.reached = true;
             ::waitpid(pid, &status, 0);
@@ -84,6 +85,13 @@ inline SignalledRun SignalAtSystemCall(long call, int nth, int signal,
         }
     }
 #endif
+}
+
+// Sends signal the `nth` time the child enters the call; it arrives as the call returns.
+inline SignalledRun SignalAtSystemCall(long call, int nth, int signal,
+                                       const std::function<void()>& body) {
+    return StopAtSystemCall(
+        call, nth, [signal](pid_t pid) { ::kill(pid, signal); }, body);
 }
 
 } // namespace tcoder::test
