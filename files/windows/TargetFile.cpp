@@ -10,9 +10,11 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tcoder::detail {
 
@@ -93,7 +95,7 @@ bool WriteAll(HANDLE h, const QByteArray& bytes) {
     return true;
 }
 
-// Whether the file goes when its last handle closes, as it does if the process is killed.
+// Whether the file goes when its last handle closes, as it does when the process is killed.
 bool DeleteOnClose(HANDLE h, bool yes) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = yes ? TRUE : FALSE;
@@ -101,11 +103,12 @@ bool DeleteOnClose(HANDLE h, bool yes) {
            0;
 }
 
-// What a user may set on a file by hand and ReplaceFileW carries over, given to the new file
-// beforehand as well: Wine's ReplaceFileW keeps the new file's. Best effort: ReplaceFileW
-// does it on Windows itself.
-void TakeOver(const std::wstring& earlier, HANDLE replacement,
-              const std::wstring& replacementName) {
+// What a replaced file keeps, given to the new file through its handle before it takes the
+// earlier one's place: the ACL (inherited or protected, as it was), the marks a user may set
+// by hand and the creation time, as ReplaceFileW would have kept them. Best effort: a
+// file system without ACLs (FAT) still gets the new file.
+void TakeOver(const std::wstring& earlier, const BY_HANDLE_FILE_INFORMATION& info,
+              HANDLE replacement) {
     PSECURITY_DESCRIPTOR sd = nullptr;
     PACL dacl = nullptr;
     if (::GetNamedSecurityInfoW(earlier.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -123,9 +126,44 @@ void TakeOver(const std::wstring& earlier, HANDLE replacement,
     }
     constexpr DWORD Carried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD attributes = ::GetFileAttributesW(earlier.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & Carried))
-        ::SetFileAttributesW(replacementName.c_str(), attributes & Carried);
+    FILE_BASIC_INFO basic{}; // the times left 0 stay as they are
+    basic.CreationTime.LowPart = info.ftCreationTime.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(info.ftCreationTime.dwHighDateTime);
+    basic.FileAttributes = (info.dwFileAttributes & Carried) != 0 ? info.dwFileAttributes & Carried
+                                                                  : FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(replacement, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Gives the open file the name target, in place of whatever file has it: one rename, so that
+// the target is never missing, and by the handle, so that the file renamed is the one written.
+bool RenameOver(HANDLE h, const std::wstring& target) {
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    return ::SetFileInformationByHandle(h, FileRenameInfo, rename,
+                                        static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Renames the complete file, pending deletion, over target. The pending deletion would follow
+// the file to the target's name: it is taken back right before each try and given back when
+// the try fails. A file that some program has open cannot be replaced (another writer looking
+// at it, a virus scanner): tried again for a second.
+bool PutInPlace(HANDLE h, const std::wstring& target) {
+    const ULONGLONG until = ::GetTickCount64() + 1000;
+    for (DWORD wait = 1;; wait = std::min<DWORD>(2 * wait, 50)) {
+        if (DeleteOnClose(h, false) && RenameOver(h, target))
+            return true;
+        const DWORD error = ::GetLastError();
+        DeleteOnClose(h, true);
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            ::GetTickCount64() > until)
+            return false;
+        ::Sleep(wait);
+    }
 }
 
 std::wstring TempName() {
@@ -218,36 +256,33 @@ bool TargetFile::mayReplace() const {
 
 WriteOutcome TargetFile::writeNewFile(const QByteArray& bytes) {
     const State& s = *state_;
-    const bool replacing = s.kind == TargetKind::Regular;
-    // Beside the target, so that the move stays on one volume.
+    // Beside the target, so that the rename stays on one volume.
     const FsPath folder = FsPath(s.file).parent_path();
-    std::wstring temp;
     Handle h;
     for (int attempt = 0; attempt < 100 && !h.isOpen(); ++attempt) {
-        temp = (folder / TempName()).native();
-        h = Handle(::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h.isOpen() && ::GetLastError() != ERROR_FILE_EXISTS)
+        // The file goes with its last handle from the moment it exists, also when the process
+        // is killed: it is made delete-on-close by a handle that closes at once, leaving it
+        // pending deletion, and is written through a second one.
+        const std::wstring temp = (folder / TempName()).native();
+        Handle creator(::CreateFileW(temp.c_str(), DELETE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!creator.isOpen() && ::GetLastError() != ERROR_FILE_EXISTS)
             return WriteOutcome::CannotCreate;
+        if (creator.isOpen()) {
+            h = Handle(::ReOpenFile(creator.get(), GENERIC_WRITE | DELETE | WRITE_DAC,
+                                    FILE_SHARE_DELETE, 0));
+            if (!h.isOpen())
+                return WriteOutcome::CannotCreate; // the creator takes the file with it
+        }
     }
     if (!h.isOpen())
         return WriteOutcome::CannotCreate;
-    // Until it is complete the file goes with its handle, even when the process is killed.
-    const bool vanishes = DeleteOnClose(h.get(), true);
-    if (replacing)
-        TakeOver(s.file, h.get(), temp);
-    bool ok = WriteAll(h.get(), bytes) && ::FlushFileBuffers(h.get());
-    ok = ok && (!vanishes || DeleteOnClose(h.get(), false));
+    if (s.kind == TargetKind::Regular)
+        TakeOver(s.file, s.info, h.get());
+    bool ok =
+        WriteAll(h.get(), bytes) && ::FlushFileBuffers(h.get()) && PutInPlace(h.get(), s.file);
     ok = h.close() && ok;
-    if (ok && replacing)
-        // Keeps the earlier file's ACL, attributes and streams.
-        ok = ::ReplaceFileW(s.file.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                            nullptr, nullptr) != 0;
-    else if (ok)
-        ok = ::MoveFileExW(temp.c_str(), s.file.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok)
-        ::DeleteFileW(temp.c_str());
     return ok ? WriteOutcome::Written : WriteOutcome::CannotWrite;
 }
 
