@@ -55,7 +55,7 @@ std::vector<std::string> Targets(const Words& words) {
         for (const std::string& f : files) {
             const std::string t = OutDirPath(*outDir, f);
             if (const auto [it, fresh] = taken.emplace(WriteTargetOf(ArgumentPath(t)), f); !fresh)
-                throw UsageError{it->second + " and " + f + " would both be written to " + t};
+                throw UsageError{BothWrittenTo(it->second, f, t)};
             targets.push_back(t);
         }
     }
@@ -72,7 +72,8 @@ int Encode(const Words& words, const Io& io) {
     const std::vector<std::string> targets = Targets(words);
     const CodeChoice choice{codes.fill, codes.limits()};
 
-    if (OverwritesAnInput(files, targets, io.err))
+    RunFiles written; // the inputs, and the outputs once written
+    if (OverwritesAnInput(files, targets, written, io.err))
         return ExitFileOrRunFailure;
     if (const auto outDir = words.value("--out-dir")) {
         std::error_code ignored; // a folder that cannot be made fails each write
@@ -82,6 +83,7 @@ int Encode(const Words& words, const Io& io) {
     int worst = ExitCoded;
     for (std::size_t k = 0; k < files.size(); ++k) {
         FileReport r{files[k], EncodeOne(files[k], io.env, io.err), std::nullopt, std::nullopt};
+        bool stopped = false;
         if (const auto* run = std::get_if<Run>(&r.encoding)) {
             // The encoding-error window's notice, line by line as the window shows it.
             if (run->uncoded) {
@@ -93,8 +95,11 @@ int Encode(const Words& words, const Io& io) {
                 r.comparison = ChooseCodes(*run, choice);
             if (!targets.empty()) {
                 PrefixedSink sink(io.err, targets[k]);
-                if (!WriteResult(targets[k], run->qualityText, run->codes, sink, io))
+                const BatchWrite w = WriteBatchResult(files, k, targets[k], run->qualityText,
+                                                      run->codes, written, sink, io);
+                if (w != BatchWrite::Written)
                     r.writeFailure = sink.first();
+                stopped = w == BatchWrite::Stopped;
             }
         }
         if (json)
@@ -108,6 +113,8 @@ int Encode(const Words& words, const Io& io) {
             worst = ExitFileOrRunFailure;
         else if (s == Status::Uncoded && worst == ExitCoded)
             worst = ExitUncoded;
+        if (stopped)
+            break;
     }
     return worst;
 }

@@ -73,18 +73,6 @@ bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
 
 namespace {
 
-// The regular file a FILE names, symlinks followed; "-" is whatever standard input reads.
-std::optional<FileId> InputFileId(const std::string& file) {
-    return file == StandardInput ? StandardInputFileId()
-                                 : tcoder::RegularFileId(ArgumentPath(file));
-}
-
-// The same for an output, where "-" is whatever standard output writes.
-std::optional<FileId> OutputFileId(const std::string& file) {
-    return file == StandardOutput ? StandardOutputFileId()
-                                  : tcoder::RegularFileId(ArgumentPath(file));
-}
-
 bool WriteStandardOutput(const QByteArray& bytes, const Io& io) {
     io.out.flush();
     if (io.env.binaryOutput)
@@ -95,18 +83,40 @@ bool WriteStandardOutput(const QByteArray& bytes, const Io& io) {
 
 } // namespace
 
+std::string BothWrittenTo(const std::string& first, const std::string& second,
+                          const std::string& output) {
+    return first + " and " + second + " would both be written to " + output;
+}
+
+std::string IsTheInput(const std::string& output, const std::string& input) {
+    return output + " is the input " + input;
+}
+
 bool OverwritesAnInput(const std::vector<std::string>& inputs,
-                       const std::vector<std::string>& outputs, std::ostream& err) {
+                       const std::vector<std::string>& outputs, RunFiles& files,
+                       std::ostream& err) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        if (inputs[k] == StandardInput)
+            files.noteStandardInput(k);
+        else
+            files.noteInput(ArgumentPath(inputs[k]), k);
+    }
     for (const std::string& output : outputs) {
-        const auto target = OutputFileId(output);
-        for (const std::string& input : inputs)
-            if (target && target == InputFileId(input)) {
-                err << "tcoder-cli: " << output << " is the input " << input
-                    << "; nothing written\n";
-                return true;
-            }
+        const auto input = output == StandardOutput ? files.findStandardOutput()
+                                                    : files.find(ArgumentPath(output));
+        if (input) {
+            err << "tcoder-cli: " << IsTheInput(output, inputs[input->label])
+                << "; nothing written\n";
+            return true;
+        }
     }
     return false;
+}
+
+bool OverwritesAnInput(const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& outputs, std::ostream& err) {
+    RunFiles files;
+    return OverwritesAnInput(inputs, outputs, files, err);
 }
 
 bool WriteOutput(const std::string& path, const std::string& bytes, const Io& io) {
@@ -124,6 +134,27 @@ bool WriteResult(const std::string& path, const std::string& qualityText,
             ResultFileBytes(QString::fromStdString(qualityText), QStrings(codes)), io);
     return WriteResultFile(ArgumentPath(path), QString::fromStdString(qualityText), QStrings(codes),
                            sink, StreamTargets::WriteDirectly);
+}
+
+BatchWrite WriteBatchResult(const std::vector<std::string>& inputs, std::size_t k,
+                            const std::string& target, const std::string& qualityText,
+                            const std::vector<std::string>& codes, RunFiles& files,
+                            PrefixedSink& sink, const Io& io) {
+    if (target == StandardOutput)
+        return WriteResult(target, qualityText, codes, sink, io) ? BatchWrite::Written
+                                                                 : BatchWrite::Failed;
+    const RunFiles::Written w = files.write(
+        ArgumentPath(target), ResultFileBytes(QString::fromStdString(qualityText), QStrings(codes)),
+        sink, StreamTargets::WriteDirectly, k);
+    if (!w.noted)
+        return w.written ? BatchWrite::Written : BatchWrite::Failed;
+    const std::string& other = inputs[w.noted->label];
+    const std::string text = w.noted->role == RunFiles::Role::Input
+                                 ? IsTheInput(target, other)
+                                 : BothWrittenTo(other, inputs[k], target);
+    io.err << "tcoder-cli: " << text << "; stopped before writing it\n";
+    sink.remember(text);
+    return BatchWrite::Stopped;
 }
 
 QStringList QStrings(const std::vector<std::string>& texts) {

@@ -5,10 +5,12 @@
 
 #include "Kiss2.h"
 #include "MessageSink.h"
+#include "RunFiles.h"
 #include "Store.h"
 
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -56,7 +58,16 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
 // Reads a .prs table; false (reported) when it cannot be read.
 bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink);
 
-// Refuses, before anything is written, an output that is one of the inputs under any name.
+// What the tool says when two FILEs would be written to one output, and when an output is
+// an input.
+std::string BothWrittenTo(const std::string& first, const std::string& second,
+                          const std::string& output);
+std::string IsTheInput(const std::string& output, const std::string& input);
+
+// Notes each input in files (input k as label k), once each, and refuses, before anything is
+// written, an output that is one of them under any name.
+bool OverwritesAnInput(const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& outputs, RunFiles& files, std::ostream& err);
 bool OverwritesAnInput(const std::vector<std::string>& inputs,
                        const std::vector<std::string>& outputs, std::ostream& err);
 
@@ -69,6 +80,17 @@ bool WriteOutput(const std::string& path, const std::string& bytes, const Io& io
 // the sink, or for io.out left to RunCli) when it cannot be written.
 bool WriteResult(const std::string& path, const std::string& qualityText,
                  const std::vector<std::string>& codes, PrefixedSink& sink, const Io& io);
+
+enum class BatchWrite { Written, Failed, Stopped };
+
+// In a batch whose inputs files holds: writes the result file of inputs[k] to target as
+// WriteResult does, unless the target turns out, once resolved, to be one of the inputs or a
+// file the batch already wrote under another name (a file system that ignores case, a short
+// name). Then nothing is written, and err says which inputs meet there: the batch stops.
+BatchWrite WriteBatchResult(const std::vector<std::string>& inputs, std::size_t k,
+                            const std::string& target, const std::string& qualityText,
+                            const std::vector<std::string>& codes, RunFiles& files,
+                            PrefixedSink& sink, const Io& io);
 
 QStringList QStrings(const std::vector<std::string>& texts);
 

@@ -8,6 +8,8 @@
 #include <QByteArray>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tcoder::detail {
 
@@ -21,6 +23,14 @@ enum class TargetKind {
 };
 
 enum class WriteOutcome { Written, CannotCreate, CannotWrite };
+
+// What a file of a run is known by (RunFiles.h): the regular file itself and, where the system
+// leaves it to each file system how names match files, its folder and its name there.
+struct NotedFile {
+    FileId file;
+    std::optional<FileId> folder;
+    std::string name;
+};
 
 class TargetFile {
 public:
@@ -43,9 +53,20 @@ public:
     // For Descriptor: written through the descriptor where it stands.
     WriteOutcome writeThrough(const QByteArray& bytes);
 
+    // A Regular target, or a Descriptor open on a regular file: what it is known by.
+    std::optional<NotedFile> existing() const;
+    // Once writeNewFile has put its file in place: that file.
+    std::optional<NotedFile> written() const;
+    // Whether the target's folder has an entry of exactly the target's name, rather than
+    // another entry that the file system took the name for (as one that ignores case does).
+    bool listedByItsName() const;
+
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// WriteWholeFile on a target already resolved.
+bool WriteTo(TargetFile& target, const QByteArray& bytes, MessageSink& sink, StreamTargets streams);
 
 } // namespace tcoder::detail

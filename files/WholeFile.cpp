@@ -13,9 +13,10 @@ void ReportWriteFailure(MessageSink& sink) {
     sink.error(text::WriteFailed, help::FileMessages);
 }
 
-bool WriteWholeFile(const FsPath& path, const QByteArray& bytes, MessageSink& sink,
-                    StreamTargets streams) {
-    detail::TargetFile target(path);
+namespace detail {
+
+bool WriteTo(TargetFile& target, const QByteArray& bytes, MessageSink& sink,
+             StreamTargets streams) {
     const bool direct = streams == StreamTargets::WriteDirectly;
     WriteOutcome outcome = WriteOutcome::CannotCreate;
     switch (target.kind()) {
@@ -49,6 +50,14 @@ bool WriteWholeFile(const FsPath& path, const QByteArray& bytes, MessageSink& si
         return false;
     }
     return false;
+}
+
+} // namespace detail
+
+bool WriteWholeFile(const FsPath& path, const QByteArray& bytes, MessageSink& sink,
+                    StreamTargets streams) {
+    detail::TargetFile target(path);
+    return detail::WriteTo(target, bytes, sink, streams);
 }
 
 WriteTargetKey WriteTargetOf(const FsPath& path) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -437,8 +438,14 @@ bool Place(NewFile& f, int folder, const std::string& name, bool replacing,
     return ok;
 }
 
-// earlier: what the regular file being replaced had, or null for a new file.
-WriteOutcome WriteNewFile(const Target& target, const Earlier* earlier, const QByteArray& bytes) {
+FileId IdOf(const struct stat& st) {
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// earlier: what the regular file being replaced had, or null for a new file. written: the
+// file that took the target's place.
+WriteOutcome WriteNewFile(const Target& target, const Earlier* earlier, const QByteArray& bytes,
+                          std::optional<FileId>& written) {
     SignalCleanup cleanup;
     // A replacement is the owner's alone until it has the earlier file's permissions.
     std::optional<NewFile> f = CreateInFolder(target.folder.fd(), earlier ? 0600 : 0666, cleanup);
@@ -447,16 +454,23 @@ WriteOutcome WriteNewFile(const Target& target, const Earlier* earlier, const QB
     bool ok = WriteAll(f->file.fd(), bytes);
     ok = ok && (!earlier || KeepMetadata(f->file.fd(), *earlier));
     ok = ok && ::fsync(f->file.fd()) == 0;
+    struct stat st {};
+    ok = ok && ::fstat(f->file.fd(), &st) == 0;
     ok = ok && Place(*f, target.folder.fd(), target.name, earlier != nullptr, cleanup);
-    if (ok)
+    if (ok) {
+        written = IdOf(st);
         return WriteOutcome::Written;
+    }
     if (!f->name.empty())
         ::unlinkat(target.folder.fd(), f->name.c_str(), 0);
     return WriteOutcome::CannotWrite;
 }
 
-FileId IdOf(const struct stat& st) {
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+std::optional<FileId> FolderId(const Target& t) {
+    struct stat st {};
+    if (::fstat(t.folder.fd(), &st) != 0)
+        return std::nullopt;
+    return IdOf(st);
 }
 
 } // namespace
@@ -464,10 +478,11 @@ FileId IdOf(const struct stat& st) {
 struct TargetFile::State {
     FsPath path;
     Target target;
+    std::optional<FileId> written;
 };
 
 TargetFile::TargetFile(const FsPath& path)
-    : state_(std::make_unique<State>(State{path, Resolve(path)})) {}
+    : state_(std::make_unique<State>(State{path, Resolve(path), std::nullopt})) {}
 
 TargetFile::~TargetFile() = default;
 
@@ -505,12 +520,49 @@ bool TargetFile::mayReplace() const {
 WriteOutcome TargetFile::writeNewFile(const QByteArray& bytes) {
     const Target& t = state_->target;
     if (t.kind == TargetKind::New)
-        return WriteNewFile(t, nullptr, bytes);
+        return WriteNewFile(t, nullptr, bytes, state_->written);
     std::optional<std::vector<Attribute>> attributes = ReadAttributes(t.folder.fd(), t.name);
     if (!attributes)
         return WriteOutcome::CannotCreate;
     const Earlier earlier{t.st, std::move(*attributes)};
-    return WriteNewFile(t, &earlier, bytes);
+    return WriteNewFile(t, &earlier, bytes, state_->written);
+}
+
+std::optional<NotedFile> TargetFile::existing() const {
+    const Target& t = state_->target;
+    struct stat st {};
+    if (t.kind == TargetKind::Regular)
+        return NotedFile{IdOf(t.st), FolderId(t), t.name};
+    if (t.kind == TargetKind::Descriptor && ::fstat(t.descriptor, &st) == 0 && S_ISREG(st.st_mode))
+        return NotedFile{IdOf(st), std::nullopt, {}};
+    return std::nullopt;
+}
+
+std::optional<NotedFile> TargetFile::written() const {
+    if (!state_->written)
+        return std::nullopt;
+    return NotedFile{*state_->written, FolderId(state_->target), state_->target.name};
+}
+
+bool TargetFile::listedByItsName() const {
+    const Target& t = state_->target;
+    // Unreadable: the name is taken as it is.
+    const int fd = ::openat(t.folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return true;
+    }
+    bool listed = false;
+    while (const dirent* e = ::readdir(folder))
+        if (t.name == e->d_name) {
+            listed = true;
+            break;
+        }
+    ::closedir(folder);
+    return listed;
 }
 
 // A FIFO nobody reads fails at once instead of waiting for a reader.

@@ -178,6 +178,7 @@ struct TargetFile::State {
     std::wstring file; // where the bytes go: the real file behind symlinks, or the new name
     BY_HANDLE_FILE_INFORMATION info{}; // of an existing file
     std::optional<FileId> folder;      // of a new file
+    std::optional<FileId> written;     // once writeNewFile has put its file in place
 };
 
 TargetFile::TargetFile(const FsPath& path) : state_(std::make_unique<State>()) {
@@ -256,6 +257,7 @@ bool TargetFile::mayReplace() const {
 
 WriteOutcome TargetFile::writeNewFile(const QByteArray& bytes) {
     const State& s = *state_;
+    state_->written.reset();
     // Beside the target, so that the rename stays on one volume.
     const FsPath folder = FsPath(s.file).parent_path();
     Handle h;
@@ -282,8 +284,29 @@ WriteOutcome TargetFile::writeNewFile(const QByteArray& bytes) {
         TakeOver(s.file, s.info, h.get());
     bool ok =
         WriteAll(h.get(), bytes) && ::FlushFileBuffers(h.get()) && PutInPlace(h.get(), s.file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (ok && ::GetFileInformationByHandle(h.get(), &info))
+        state_->written = IdOf(info);
     ok = h.close() && ok;
     return ok ? WriteOutcome::Written : WriteOutcome::CannotWrite;
+}
+
+// Windows matches names to files itself (case, short names): the file's identity says all.
+std::optional<NotedFile> TargetFile::existing() const {
+    const State& s = *state_;
+    if (s.kind != TargetKind::Regular || (s.info.nFileIndexHigh == 0 && s.info.nFileIndexLow == 0))
+        return std::nullopt;
+    return NotedFile{IdOf(s.info), std::nullopt, {}};
+}
+
+std::optional<NotedFile> TargetFile::written() const {
+    if (!state_->written)
+        return std::nullopt;
+    return NotedFile{*state_->written, std::nullopt, {}};
+}
+
+bool TargetFile::listedByItsName() const {
+    return true;
 }
 
 // NUL takes every byte and never blocks; no other device is opened.

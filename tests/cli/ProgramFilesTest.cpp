@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <streambuf>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "FatMount.h"
 #include "SyscallStop.h"
 
 #include <csignal>
@@ -207,6 +211,138 @@ TEST(OutDir, TwoNamesOfOneTargetAreRefused) {
             << r.err;
         EXPECT_EQ(FileBytes(dir.path("od/a.txt")), exists ? "a's earlier result" : "<unreadable>");
     }
+}
+
+// Outputs that only the file system makes one file: FAT ignores case (Windows too, Cyrillic
+// included), and Windows also takes a short name for the file of its long one. What the names
+// do not show is found as the batch writes: it stops before the second output, naming both
+// inputs, and the first one's result stays. Windows sees some of them before writing.
+struct OneFileCase {
+    const char* name;
+    std::string first, second;         // the inputs, in folders of their own
+    enum { Missing, Empty, Full } dir; // the out-dir before the run
+    int status;                        // 2: stopped while writing; 64: refused before
+    friend void PrintTo(const OneFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The second input's name in a case where its output's name is the short name of the first
+// one's output.
+const std::string ShortNameOfFirst = "<short name of the first output>";
+
+#ifdef _WIN32
+// The short name the system gives a file of that long name.
+std::string ShortName(const std::string& longName) {
+    TempFolder scratch;
+    const std::wstring path = ArgumentPath(scratch.put(longName, std::string("x"))).native();
+    std::wstring shortPath(MAX_PATH, L'\0');
+    const DWORD n = ::GetShortPathNameW(path.c_str(), shortPath.data(), MAX_PATH);
+    shortPath.resize(n);
+    return ArgumentText(FsPath(shortPath).filename());
+}
+#endif
+
+class OneFile : public testing::TestWithParam<OneFileCase> {
+protected:
+    void SetUp() override {
+#ifdef _WIN32
+        out = root.path("od");
+#else
+        fat = std::make_unique<tcoder::test::FatMount>(root.root());
+        if (!fat->cannot().empty())
+            GTEST_SKIP() << fat->cannot();
+        out = NameOf(fat->path() / "od");
+#endif
+    }
+
+    TempFolder root;
+    std::string out;
+#ifndef _WIN32
+    std::unique_ptr<tcoder::test::FatMount> fat;
+#endif
+};
+
+TEST_P(OneFile, StopsTheBatchBeforeTheSecondOutput) {
+    const OneFileCase& c = GetParam();
+    const auto first = root.put("in1/" + c.first, TableBytes(3, 4, PathRows));
+    std::string secondName = c.second;
+#ifdef _WIN32
+    if (secondName == ShortNameOfFirst) {
+        const std::string output = NameOf(PathOf(c.first).stem()) + ".txt";
+        const std::string shortOutput = ShortName(output);
+        if (shortOutput == output)
+            GTEST_SKIP() << "this file system gives no short names";
+        secondName = NameOf(PathOf(shortOutput).stem()) + ".prs";
+    }
+#endif
+    const auto second =
+        root.put("in2/" + secondName, TableBytes(3, 4, {{1, 2, 5}, {2, 3, 3}, {3, 4, 9}}));
+    const auto result = [&](const std::string& input) {
+        const std::string scratch = root.path("scratch.txt");
+        EXPECT_EQ(RunTool({"encode", "--out", scratch, input}).status, ExitCoded);
+        return FileBytes(scratch);
+    };
+    const QByteArray firstResult = result(first);
+    if (c.dir != OneFileCase::Missing)
+        std::filesystem::create_directory(PathOf(out));
+    const std::string firstOut = out + "/" + NameOf(PathOf(c.first).stem()) + ".txt";
+    if (c.dir == OneFileCase::Full)
+        root.put(NameOf(std::filesystem::relative(PathOf(firstOut), root.root())),
+                 std::string("earlier"));
+
+    const ToolRun r = RunTool({"encode", "--out-dir", out, first, second});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(first + " and " + second + " would both be written to"), std::string::npos)
+        << r.err;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(PathOf(out), ec))
+        names.push_back(NameOf(e.path().filename()));
+    if (c.status == ExitUsage) {
+        EXPECT_EQ(names.size(), c.dir == OneFileCase::Full ? 1u : 0u);
+    } else {
+        EXPECT_EQ(names, std::vector<std::string>{NameOf(PathOf(firstOut).filename())});
+        EXPECT_EQ(FileBytes(firstOut), firstResult);
+    }
+}
+
+const OneFileCase OneFileCases[] = {
+#ifdef _WIN32
+    {"case_new_out_dir", "A.prs", "a.prs", OneFileCase::Missing, ExitFileOrRunFailure},
+    {"cyrillic_case_new_out_dir", "Ж.prs", "ж.prs", OneFileCase::Missing, ExitFileOrRunFailure},
+    {"case_empty_out_dir", "A.prs", "a.prs", OneFileCase::Empty, ExitUsage},
+    {"case_full_out_dir", "A.prs", "a.prs", OneFileCase::Full, ExitUsage},
+    {"short_name_new_out_dir", "longname-table.prs", ShortNameOfFirst, OneFileCase::Missing,
+     ExitFileOrRunFailure},
+    {"short_name_full_out_dir", "longname-table.prs", ShortNameOfFirst, OneFileCase::Full,
+     ExitUsage},
+#else
+    {"fat_case_new_out_dir", "A.prs", "a.prs", OneFileCase::Missing, ExitFileOrRunFailure},
+    {"fat_case_empty_out_dir", "A.prs", "a.prs", OneFileCase::Empty, ExitFileOrRunFailure},
+    {"fat_case_full_out_dir", "A.prs", "a.prs", OneFileCase::Full, ExitFileOrRunFailure},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, OneFile, testing::ValuesIn(OneFileCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Where two names in other cases are two files, the batch writes both, also over the files
+// of an earlier run.
+TEST(OutDir, NamesInOtherCasesAreTwoFilesWhereTheSystemSaysSo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "this system's names ignore case";
+#else
+    TempFolder dir;
+    const auto a = dir.put("in1/A.prs", TableBytes(3, 4, PathRows));
+    const auto b = dir.put("in2/a.prs", TableBytes(3, 4, PathRows));
+    for (const char* round : {"first run", "again"}) {
+        SCOPED_TRACE(round);
+        const ToolRun r = RunTool({"encode", "--out-dir", dir.path("od"), a, b});
+        EXPECT_EQ(r.status, ExitCoded) << r.err;
+        EXPECT_EQ(FileBytes(dir.path("od/A.txt")), FileBytes(dir.path("od/a.txt")));
+        EXPECT_TRUE(FileBytes(dir.path("od/a.txt")).startsWith("\xd0\xe5")) // "Ре"
+            << FileBytes(dir.path("od/a.txt")).toStdString();
+    }
+#endif
 }
 
 // A SIGTERM, SIGINT or SIGHUP in the middle of a batch removes the temporary file of the
