@@ -97,6 +97,63 @@ void BM_Tool(benchmark::State& state, const Machine* m, std::vector<std::string>
         state.SkipWithError("the tool did not succeed");
 }
 
+// A batch of tables into its out-dir, first into a fresh one and then again over the results
+// of an earlier run, which finds every output there: the second should cost little more.
+class Batch {
+public:
+    explicit Batch(int tables) {
+        for (int i = 0; i < tables; ++i) {
+            const std::string name =
+                dir_.filePath("in/t" + QString::number(i) + ".prs").toStdString();
+            fs::create_directories(fs::path(name).parent_path());
+            const int32_t w = i % 50 + 1;
+            const int32_t words[] = {3, 4, 1, 2, w, 2, 3, 3, 3, 4, 1};
+            std::ofstream f(name, std::ios::binary);
+            for (const int32_t v : words)
+                for (int shift = 0; shift < 32; shift += 8)
+                    f.put(static_cast<char>((static_cast<uint32_t>(v) >> shift) & 0xFFu));
+            files_.push_back(name);
+        }
+    }
+    std::string out() const { return dir_.filePath("out").toStdString(); }
+    int run() const {
+        std::vector<std::string> args{"encode", "--out-dir", out()};
+        args.insert(args.end(), files_.begin(), files_.end());
+        std::ostringstream text, err;
+        return RunCli(args, text, err, Environment{});
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::string> files_;
+};
+
+void BM_BatchFirstRun(benchmark::State& state) {
+    const Batch batch(static_cast<int>(state.range(0)));
+    int status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(batch.out());
+        state.ResumeTiming();
+        status = batch.run();
+    }
+    if (status != ExitCoded)
+        state.SkipWithError("the tool did not succeed");
+    state.counters["tables"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_BatchFirstRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_BatchRerun(benchmark::State& state) {
+    const Batch batch(static_cast<int>(state.range(0)));
+    int status = batch.run();
+    for (auto _ : state)
+        status = batch.run();
+    if (status != ExitCoded)
+        state.SkipWithError("the tool did not succeed");
+    state.counters["tables"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_BatchRerun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 const int registered = [] {
     for (const auto& m : Machines()) {
         if (m.m.names.size() <= 20)
