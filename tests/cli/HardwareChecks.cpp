@@ -1,4 +1,5 @@
 #include "HardwareChecks.h"
+#include "ToolFiles.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -116,7 +117,7 @@ std::string ModuleName(const std::string& file) {
 }
 
 Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string>& codes,
-                            const std::string& file, std::size_t walk, uint32_t seed) {
+                            const std::string& file, const Simulation& how) {
     const std::string module = ModuleName(file);
     if (module.empty())
         return {{file + ": no module"}};
@@ -133,7 +134,8 @@ Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string
     for (std::size_t s = 0; s < codes.size(); ++s)
         stateOf[codes[s]] = static_cast<int32_t>(s + 1);
 
-    std::mt19937 rng(seed);
+    const bool netlist = !how.cells.empty();
+    std::mt19937 rng(how.seed);
     const auto fill = [&rng](std::string cube) {
         for (char& c : cube)
             if (c == '-')
@@ -155,7 +157,7 @@ Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string
             if (row.present == 0 || static_cast<std::size_t>(row.present) == s)
                 rowsOf[s].push_back(&row);
     int32_t p = 1;
-    for (std::size_t i = 0; i < walk; ++i) {
+    for (std::size_t i = 0; i < how.walk; ++i) {
         const auto& rows = rowsOf[static_cast<std::size_t>(p)];
         const std::string x = rows.empty() || rng() % 4 == 0
                                   ? fill(std::string(inputs, '-'))
@@ -168,7 +170,7 @@ Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string
     }
     // Every row where it applies, and the codes no state has: there the state holds and every
     // output is 0.
-    for (std::size_t s = 1; s <= codes.size(); ++s) {
+    for (std::size_t s = 1; s <= codes.size() && !netlist; ++s) {
         for (const Kiss2Row* row : rowsOf[s]) {
             const std::string x = fill(row->input);
             const RowStep r = StepByRows(m, codes, x, static_cast<int32_t>(s));
@@ -176,7 +178,7 @@ Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string
             cycle(false, x, r.out, r.next);
         }
     }
-    for (uint32_t c = 0; c < (1u << bits); ++c) {
+    for (uint32_t c = 0; c < (1u << bits) && !netlist; ++c) {
         std::string code(bits, '0');
         for (std::size_t k = 0; k < bits; ++k)
             code[k] = static_cast<char>('0' + ((c >> (bits - 1 - k)) & 1));
@@ -208,28 +210,30 @@ Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string
           << "            if (y !== yv) begin\n"
           << "                errors = errors + 1;\n"
           << "                if (errors <= 20)\n"
-          << "                    $display(\"cycle %0d: state %b, x %b: y %b, not %b\", steps, "
-             "dut.q, x, y, yv);\n"
+          << "                    $display(\"cycle %0d: x %b: y %b, not %b\", steps, x, y, yv);\n"
           << "            end\n"
           << "            clk = 1'b1;\n"
           << "            #1;\n"
-          << "            clk = 1'b0;\n"
-          << "            if (dut.q !== qv) begin\n"
-          << "                errors = errors + 1;\n"
-          << "                if (errors <= 20)\n"
-          << "                    $display(\"cycle %0d: x %b, rst %b: next state %b, not %b\", "
-             "steps, x, rst, dut.q, qv);\n"
-          << "            end\n"
-          << "            steps = steps + 1;\n"
+          << "            clk = 1'b0;\n";
+    if (!netlist)
+        bench << "            if (dut.q !== qv) begin\n"
+              << "                errors = errors + 1;\n"
+              << "                if (errors <= 20)\n"
+              << "                    $display(\"cycle %0d: x %b, rst %b: next state %b, not "
+                 "%b\", steps, x, rst, dut.q, qv);\n"
+              << "            end\n";
+    bench << "            steps = steps + 1;\n"
           << "        end\n"
           << "    endtask\n\n"
           << "    initial begin\n"
-          << "        #1;\n"
-          << "        if (dut.q !== " << Literal(codes[0]) << ") begin\n"
-          << "            errors = errors + 1;\n"
-          << "            $display(\"the state starts as %b, not " << codes[0] << "\", dut.q);\n"
-          << "        end\n"
-          << cycles.str() << "        $display(\"cycles %0d mismatches %0d\", steps, errors);\n"
+          << "        #1;\n";
+    if (!netlist)
+        bench << "        if (dut.q !== " << Literal(codes[0]) << ") begin\n"
+              << "            errors = errors + 1;\n"
+              << "            $display(\"the state starts as %b, not " << codes[0]
+              << "\", dut.q);\n"
+              << "        end\n";
+    bench << cycles.str() << "        $display(\"cycles %0d mismatches %0d\", steps, errors);\n"
           << "        $finish;\n"
           << "    end\n"
           << "endmodule\n";
@@ -241,11 +245,10 @@ Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string
         if (!out.flush())
             return {{"cannot write " + benchFile}};
     }
-    const ToolRun compiled = RunHardwareTool(
-        "iverilog",
-        {"-g2005", "-Wall", "-o", QString::fromStdString(simulation),
-         QString::fromStdString(benchFile), QString::fromStdString(NameOf(path.filename()))},
-        folder);
+    QStringList args = netlist ? QStrings(how.cells) : QStringList{"-g2005", "-Wall"};
+    args << "-o" << QString::fromStdString(simulation) << QString::fromStdString(benchFile)
+         << QString::fromStdString(NameOf(path.filename()));
+    const ToolRun compiled = RunHardwareTool("iverilog", args, folder);
     if (!compiled.failure.empty())
         return Failed(compiled);
     Verdict v;
@@ -274,13 +277,15 @@ Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string
     return v;
 }
 
-Verdict Synthesize(const std::string& file, const std::string& command) {
+Verdict Synthesize(const std::string& file, const std::string& command,
+                   const std::string& netlist) {
     const std::string module = ModuleName(file);
     if (module.empty())
         return {{file + ": no module"}};
     const std::filesystem::path path = PathOf(file);
     const std::string script = "read_verilog " + NameOf(path.filename()) + "; " + command +
-                               " -top " + module + "; check -assert; stat";
+                               " -top " + module + "; check -assert; stat" +
+                               (netlist.empty() ? "" : "; write_verilog -noattr " + netlist);
     const ToolRun r = RunHardwareTool("yosys", {"-p", QString::fromStdString(script)},
                                       NameOf(path.parent_path()));
     if (!r.failure.empty())
@@ -320,6 +325,18 @@ Verdict Synthesize(const std::string& file, const std::string& command) {
         }
     }
     return v;
+}
+
+std::vector<std::string> Ice40Cells() {
+    // yosys keeps them in the share folder beside its bin folder.
+    const std::filesystem::path yosys =
+        PathOf(QStandardPaths::findExecutable("yosys").toStdString());
+    std::error_code ignored;
+    const std::filesystem::path prefix =
+        std::filesystem::canonical(yosys, ignored).parent_path().parent_path();
+    // Without the ports' default values, which iverilog cannot read.
+    return {"-g2012", "-DNO_ICE40_DEFAULT_ASSIGNMENTS",
+            NameOf(prefix / "share" / "yosys" / "ice40" / "cells_sim.v")};
 }
 
 Verdict Lint(const std::string& file) {

@@ -39,18 +39,33 @@ struct Verdict {
 // The name of the module in a Verilog file of one module; empty when there is none.
 std::string ModuleName(const std::string& file);
 
-// Simulates the module of file with iverilog against the rows: walk clock cycles of a
-// random walk from the register's start, with a reset now and then, then each row in each
-// state it is for and a few inputs in each code no state has, each entered by setting q.
-// Every cycle checks every output before the clock edge and the state after it. The bench
-// and the simulation go beside file.
+// How a module is simulated.
+struct Simulation {
+    std::size_t walk = 1000; // clock cycles of the random walk
+    uint32_t seed = 1;
+    // For a netlist mapped into a library's cells: iverilog's arguments that bring the cells'
+    // models. Mapping may keep no register named q, so then only the walk runs and only the
+    // outputs count.
+    std::vector<std::string> cells;
+};
+
+// Simulates the module of file with iverilog against the rows: a random walk from the
+// register's start, with a reset now and then, then each row in each state it is for and a
+// few inputs in each code no state has, each entered by setting q. Every cycle checks every
+// output before the clock edge and the state after it. The bench and the simulation go
+// beside file.
 Verdict SimulateAgainstRows(const Kiss2Machine& m, const std::vector<std::string>& codes,
-                            const std::string& file, std::size_t walk, uint32_t seed);
+                            const std::string& file, const Simulation& how);
 
 // yosys reads file and runs command on its module (synth or synth_ice40, with -top), then
 // stat. A problem is every warning, every cell that is not of the command's gate library
 // ($_..._ cells, or SB_ cells for synth_ice40), a process or memory left, a failed run.
-Verdict Synthesize(const std::string& file, const std::string& command);
+// With a netlist name, the mapped module is written there beside file.
+Verdict Synthesize(const std::string& file, const std::string& command,
+                   const std::string& netlist = "");
+
+// iverilog's arguments for the simulation models of the iCE40's cells that come with yosys.
+std::vector<std::string> Ice40Cells();
 
 // verilator --lint-only -Wall, but for the rule that a file be named after its module.
 Verdict Lint(const std::string& file);

@@ -63,7 +63,7 @@ void ExpectHardwareToolsTakeIt(const Kiss2Machine& m, const std::vector<std::str
                                const std::string& file, std::size_t walk) {
     const Verdict lint = Lint(file);
     EXPECT_TRUE(lint.passed()) << "verilator:\n" << testing::PrintToString(lint.problems);
-    const Verdict sim = SimulateAgainstRows(m, codes, file, walk, 29);
+    const Verdict sim = SimulateAgainstRows(m, codes, file, {walk, 29, {}});
     EXPECT_TRUE(sim.passed()) << "iverilog:\n" << testing::PrintToString(sim.problems);
     EXPECT_GE(sim.checked, static_cast<long>(walk));
     const Verdict synth = Synthesize(file, "synth");
