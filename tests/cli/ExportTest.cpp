@@ -677,7 +677,8 @@ struct BytesCase {
 class ExportBytes : public testing::TestWithParam<BytesCase> {};
 
 // Each format byte for byte, as other tools read it: a reset state's .r line, codes of 3
-// bits with some unused, present states * and next states *, open outputs.
+// bits with some unused, present states * and next states *, open outputs; and the codes
+// --fill gives.
 TEST_P(ExportBytes, AreTheFileExpected) {
     const BytesCase& c = GetParam();
     TempFolder dir;
@@ -710,7 +711,11 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"s27-greedy.kiss2", "lgsynth91/s27.kiss2", {"--format", "kiss2"}},
         BytesCase{"s27-greedy-d.pla", "lgsynth91/s27.kiss2", {"--format", "pla", "--ff", "d"}},
         BytesCase{"s27-greedy-t.blif", "lgsynth91/s27.kiss2", {"--format", "blif"}},
-        BytesCase{"s27-greedy-d.v", "lgsynth91/s27.kiss2", {"--format", "verilog", "--ff", "d"}}),
+        BytesCase{"s27-greedy-d.v", "lgsynth91/s27.kiss2", {"--format", "verilog", "--ff", "d"}},
+        // 5-bit codes: 3 states the greedy run leaves uncoded take the 3 codes left, the
+        // first of them the smaller of two at the same cost.
+        BytesCase{
+            "sand-greedy-filled.codes", "lgsynth91/sand.kiss2", {"--fill", "--format", "codes"}}),
     [](const auto& row) {
         std::string name = row.param.expected;
         std::replace_if(
