@@ -1,5 +1,5 @@
 // Coded machines for other tools: the codes as a list, a state-assigned KISS2 file, the
-// excitation logic as a PLA, and the whole machine as BLIF.
+// excitation logic as a PLA, and the whole machine as BLIF and as a clocked Verilog module.
 //
 // codes[s - 1] is the code of state s as text, its first character the highest bit; in the
 // PLA and BLIF files that character is state bit q1, the next q2, and so on.
@@ -33,5 +33,14 @@ std::string ExcitationPla(const Kiss2Machine& m, const std::vector<std::string>&
 // the flip-flops; an output no row sets is 0; a constant is a .names without inputs.
 std::string MachineBlif(const Kiss2Machine& m, const std::vector<std::string>& codes, FlipFlop ff,
                         const std::string& model);
+
+// The machine as a synthesizable Verilog-2005 module named after name (made an identifier):
+// ports clk, rst (synchronous, active high: to state 1, the reset state), x[NI-1:0] and
+// y[NO-1:0], x[NI-1] and y[NO-1] a cube's first column, and the state register q[L-1:0],
+// q[L-1] a code's first character, starting at state 1's code. It is the BLIF model's
+// machine: rows that overlap add up, where no row gives the next state the state holds, and
+// an output no row sets is 0; T flip-flops toggle by t (q <= q ^ t), D ones load the next code.
+std::string MachineVerilog(const Kiss2Machine& m, const std::vector<std::string>& codes,
+                           FlipFlop ff, const std::string& name);
 
 } // namespace tcoder::cli

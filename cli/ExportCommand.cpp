@@ -11,7 +11,7 @@ namespace tcoder::cli {
 
 namespace {
 
-enum class Format { Codes, Kiss2, Pla, Blif };
+enum class Format { Codes, Kiss2, Pla, Blif, Verilog };
 
 constexpr OptionSpec Options[] = {
     {"--format", "", "codes", "one line per state: number, name (a table's: the number), code"},
@@ -25,10 +25,17 @@ constexpr OptionSpec Options[] = {
      "the machine (KISS2 only) as a BLIF model: one latch per code bit,\n"
      "starting at state 1's code, and its logic as .names tables; where the\n"
      "machine leaves the next state open the latches keep the present state,\n"
-     "an output left open is 0"},
+     "an output left open is 0; the latches have no clock (yosys: read_blif\n"
+     "-sop)"},
+    {"--format", "", "verilog",
+     "the same machine as a clocked Verilog-2005 module for simulators and\n"
+     "FPGA tools: inputs clk, rst (synchronous, active high, to the reset\n"
+     "state) and x, outputs y, state register q (x, y and q as x1.., y1..\n"
+     "and q1.. but highest bit first: x[NI-1] is x1)"},
     {"--ff", "", "t|d",
      "T flip-flops (default; t = present code xor next code, and the BLIF\n"
-     "latch takes q xor t) or D flip-flops (d = the next code)"},
+     "latch takes q xor t, the module's register q ^ t) or D flip-flops\n"
+     "(d = the next code)"},
     CodesOption,
     FillCodesOption,
     BudgetOption,
@@ -40,10 +47,11 @@ Format FormatOf(const std::string& name) {
     static const std::map<std::string, Format> known{{"codes", Format::Codes},
                                                      {"kiss2", Format::Kiss2},
                                                      {"pla", Format::Pla},
-                                                     {"blif", Format::Blif}};
+                                                     {"blif", Format::Blif},
+                                                     {"verilog", Format::Verilog}};
     const auto it = known.find(name);
     if (it == known.end())
-        throw UsageError{"--format takes codes, kiss2, pla or blif, not \"" + name + "\""};
+        throw UsageError{"--format takes codes, kiss2, pla, blif or verilog, not \"" + name + "\""};
     return it->second;
 }
 
@@ -60,13 +68,14 @@ int Export(const Words& words, const Io& io) {
         throw UsageError{"export takes one FILE"};
     const std::string file = words.files()[0];
     if (!formatName)
-        throw UsageError{"export needs --format codes, kiss2, pla or blif"};
+        throw UsageError{"export needs --format codes, kiss2, pla, blif or verilog"};
     if (!target)
         throw UsageError{"export needs -o OUT"};
     if (format != Format::Codes && !IsKiss2Name(file))
-        throw UsageError{"--format kiss2, pla and blif need a KISS2 machine (.kiss2, .kiss)"};
-    if (ffName && format != Format::Pla && format != Format::Blif)
-        throw UsageError{"--ff is for --format pla and blif"};
+        throw UsageError{
+            "--format kiss2, pla, blif and verilog need a KISS2 machine (.kiss2, .kiss)"};
+    if (ffName && format != Format::Pla && format != Format::Blif && format != Format::Verilog)
+        throw UsageError{"--ff is for --format pla, blif and verilog"};
     const CodeChoice choice = codeWords.forSet();
 
     if (OverwritesAnInput({file}, {*target}, io.err))
@@ -100,6 +109,9 @@ int Export(const Words& words, const Io& io) {
         bytes = MachineBlif(*o.machine, codes, ff, model);
         break;
     }
+    case Format::Verilog:
+        bytes = MachineVerilog(*o.machine, codes, ff, ArgumentText(ArgumentPath(o.file).stem()));
+        break;
     }
     if (!WriteOutput(*target, bytes, io))
         return ExitFileOrRunFailure;

@@ -84,7 +84,7 @@ inline constexpr OptionSpec CodesOption{
 inline constexpr OptionSpec FillCodesOption{
     "--fill", "", "",
     "give uncoded states codes first, as encode --compare --fill does;\n"
-    "without it a state left uncoded stops kiss2, pla and blif (exit 3,\n"
-    "nothing written)"};
+    "without it a state left uncoded stops kiss2, pla, blif and verilog\n"
+    "(exit 3, nothing written)"};
 
 } // namespace tcoder::cli

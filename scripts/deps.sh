@@ -12,10 +12,12 @@ tcoder_run_packages=(
 )
 
 # The tests and benchmarks (scripts/test), on top of the run list; clang-format-14 is the one
-# version whose layout the formatting check holds the sources to.
+# version whose layout the formatting check holds the sources to; berkeley-abc, iverilog,
+# yosys and verilator read, simulate and synthesize the exports.
 tcoder_test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
   berkeley-abc
+  iverilog yosys verilator
   fusefat fuse dosfstools
 )
 

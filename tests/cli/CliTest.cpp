@@ -408,7 +408,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"encode", "--nodes", "1e6", "a.prs"}, "--nodes"},
                     UsageCase{{"encode", "--nodes=-5", "a.prs"}, "--nodes"},
                     UsageCase{{"import", "m.kiss2"}, "-o"},
-                    UsageCase{{"import", "a.kiss2", "b.kiss2", "-o", "t.prs"}, "one KISS2"}));
+                    UsageCase{{"import", "a.kiss2", "b.kiss2", "-o", "t.prs"}, "one KISS2"},
+                    UsageCase{{"export", "m.kiss2", "--format", "pla", "--colour", "-o", "m.pla"},
+                              "unknown option --colour"},
+                    UsageCase{{"draw", "m.kiss2", "--dpi=96", "-o", "m.svg"},
+                              "unknown option --dpi=96"}));
 
 struct HelpCase {
     std::vector<std::string> args;
@@ -880,7 +884,18 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TempFolder& d) {
                          return std::vector<std::string>{"import", d.path("m.kiss2"), "-o",
                                                          d.path("m.kiss2")};
-                     }}),
+                     }},
+        SameFileCase{"export_onto_the_machine",
+                     [](const TempFolder& d) {
+                         return std::vector<std::string>{"export",   d.path("m.kiss2"),
+                                                         "--format", "kiss2",
+                                                         "-o",       d.path("m.kiss2")};
+                     }},
+        SameFileCase{
+            "draw_onto_a_hard_link_of_the_table",
+            [](const TempFolder& d) {
+                return std::vector<std::string>{"draw", d.path("in"), "-o", d.path("hard")};
+            }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Program, OutputOntoStandardInputsFileIsRefused) {

@@ -6,6 +6,7 @@
 #include "Export.h"
 #include "CliTestSupport.h"
 #include "CodedMachine.h"
+#include "HardwareChecks.h"
 #include "Kiss2.h"
 
 #include <QProcess>
@@ -38,13 +39,6 @@ std::vector<std::vector<std::string>> Lines(const std::string& text) {
         if (auto w = Words(line.substr(0, line.find('#'))); !w.empty())
             lines.push_back(w);
     return lines;
-}
-
-bool Covers(const std::string& cube, const std::string& point) {
-    for (std::size_t k = 0; k < cube.size(); ++k)
-        if (cube[k] != '-' && cube[k] != point[k])
-            return false;
-    return true;
 }
 
 // A PLA of type fr: a point is in an output's on-set when a cube with 1 there covers it,
@@ -134,25 +128,6 @@ struct Blif {
     }
 };
 
-// What the BLIF model does in state p on inputs x: the latches take the next state of a row
-// that gives one and hold where none does; an output is 1 where a row says 1.
-std::pair<std::string, std::string> Step(const Kiss2Machine& m,
-                                         const std::vector<std::string>& codes,
-                                         const std::string& x, int32_t p) {
-    std::string next = codes[static_cast<std::size_t>(p - 1)];
-    std::string out(static_cast<std::size_t>(m.outputs), '0');
-    for (const Kiss2Row& row : m.table) {
-        if ((row.present != 0 && row.present != p) || !Covers(row.input, x))
-            continue;
-        if (row.next != 0)
-            next = codes[static_cast<std::size_t>(row.next - 1)];
-        for (std::size_t j = 0; j < out.size(); ++j)
-            if (row.output[j] == '1')
-                out[j] = '1';
-    }
-    return {next, out};
-}
-
 struct Subject {
     const char* machine;
     const char* codeSet;
@@ -211,7 +186,7 @@ void ExpectBlifSteps(const Blif& blif, const Kiss2Machine& m, const std::vector<
     for (std::size_t k = 0; k < present.size(); ++k)
         known[blif.latches[k].output] = present[k] - '0';
     const auto v = blif.Evaluate(known);
-    const auto [next, out] = Step(m, codes, x, p);
+    const auto [next, out] = StepByRows(m, codes, x, p);
     for (std::size_t k = 0; k < present.size(); ++k)
         ASSERT_EQ(v.at(blif.latches[k].input), next[k] - '0') << "BLIF latch " << k;
     for (std::size_t j = 0; j < out.size(); ++j)
@@ -691,6 +666,62 @@ TEST(Export, WritesAtomicallyAndReportsWriteFailures) {
     EXPECT_EQ(RunTool({"export", bbsse, "--format", "pla", "-o", earlier}).status, ExitUncoded);
     EXPECT_EQ(FileBytes(earlier), "earlier");
 }
+
+struct BytesCase {
+    const char* expected; // the file in tests/data/exports/ that holds the bytes
+    const char* machine;  // the machine, in tests/data/
+    std::vector<std::string> options;
+    friend void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.expected; }
+};
+
+class ExportBytes : public testing::TestWithParam<BytesCase> {};
+
+// Each format byte for byte, as other tools read it: a reset state's .r line, codes of 3
+// bits with some unused, present states * and next states *, open outputs; and the codes
+// --fill gives.
+TEST_P(ExportBytes, AreTheFileExpected) {
+    const BytesCase& c = GetParam();
+    TempFolder dir;
+    std::vector<std::string> args{"export", std::string(TCODER_DATA_DIR) + "/" + c.machine, "-o",
+                                  dir.path("out")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun r = RunTool(args);
+    ASSERT_EQ(r.status, ExitCoded) << r.err;
+    EXPECT_EQ(FileBytes(dir.path("out")).toStdString(),
+              FileBytes(std::string(TCODER_DATA_DIR) + "/exports/" + c.expected).toStdString())
+        << "tcoder-cli " << testing::PrintToString(args) << " writes it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExportBytes,
+    testing::Values(
+        BytesCase{
+            "lamp-binary.kiss2", "exports/lamp.kiss2", {"--codes", "binary", "--format", "kiss2"}},
+        BytesCase{
+            "lamp-binary-t.pla", "exports/lamp.kiss2", {"--codes", "binary", "--format", "pla"}},
+        BytesCase{"lamp-binary-d.blif",
+                  "exports/lamp.kiss2",
+                  {"--codes", "binary", "--format", "blif", "--ff", "d"}},
+        BytesCase{"lamp-binary-t.v",
+                  "exports/lamp.kiss2",
+                  {"--codes", "binary", "--format", "verilog", "--ff", "t"}},
+        BytesCase{"lamp-binary-d.v",
+                  "exports/lamp.kiss2",
+                  {"--codes", "binary", "--format", "verilog", "--ff", "d"}},
+        BytesCase{"s27-greedy.kiss2", "lgsynth91/s27.kiss2", {"--format", "kiss2"}},
+        BytesCase{"s27-greedy-d.pla", "lgsynth91/s27.kiss2", {"--format", "pla", "--ff", "d"}},
+        BytesCase{"s27-greedy-t.blif", "lgsynth91/s27.kiss2", {"--format", "blif"}},
+        BytesCase{"s27-greedy-d.v", "lgsynth91/s27.kiss2", {"--format", "verilog", "--ff", "d"}},
+        // 5-bit codes: 3 states the greedy run leaves uncoded take the 3 codes left, the
+        // first of them the smaller of two at the same cost.
+        BytesCase{
+            "sand-greedy-filled.codes", "lgsynth91/sand.kiss2", {"--fill", "--format", "codes"}}),
+    [](const auto& row) {
+        std::string name = row.param.expected;
+        std::replace_if(
+            name.begin(), name.end(), [](char ch) { return ch == '-' || ch == '.'; }, '_');
+        return name;
+    });
 
 } // namespace
 } // namespace tcoder::cli::test
