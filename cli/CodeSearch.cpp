@@ -1,20 +1,34 @@
 #include "CodeSearch.h"
 
+#include "Hungarian.h"
 #include "Math_1.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace tcoder::cli {
 
 namespace {
 
-constexpr int MaxCodes = 1 << MaxSearchCodeLen;
+constexpr std::size_t MaxCodes = std::size_t{1} << MaxSearchCodeLen;
 constexpr int64_t Unbounded = INT64_MAX / 4;
 using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+// The tree is walked by a fixed number of walkers, whatever the number of threads: each walks
+// its part for a fixed number of nodes, then all of them share their best cost and hand work
+// to the idle ones, so that the walk is the same for any number of threads.
+constexpr std::size_t Walkers = 64;
+constexpr uint64_t NodesPerTurn = 4096;
 
 // The codes' distances looked up: std::popcount, which CodeDistance counts with, is a library
 // call on plain x86-64.
@@ -29,9 +43,17 @@ int Distance(uint32_t a, uint32_t b) {
     return BitCount[a ^ b];
 }
 
-// The local search's random numbers, and every draw from them, written out here: the
-// standard library's shuffle and distributions differ from one library to the next, and a
-// node limit must give the same codes everywhere.
+bool Has(uint64_t mask, std::size_t bit) {
+    return ((mask >> bit) & 1u) != 0;
+}
+
+bool OutOfTime(const Deadline& deadline) {
+    return deadline && Clock::now() >= *deadline;
+}
+
+// The annealing's random numbers, and every draw from them, written out here: the standard
+// library's shuffle and distributions differ from one library to the next, and a node limit
+// must give the same codes everywhere.
 class Random {
 public:
     explicit Random(uint64_t seed) : state_(seed) {}
@@ -54,6 +76,9 @@ public:
         return x % bound;
     }
 
+    // Uniform in [0, 1), exactly: 53 random bits.
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+
     // Fisher-Yates.
     template <class T> void Shuffle(std::vector<T>& v) {
         for (std::size_t i = v.size(); i > 1; --i)
@@ -64,133 +89,164 @@ private:
     uint64_t state_;
 };
 
-// A Russian-doll search. The states that have edges are put in one fixed order, and the
-// machines made of the last k of them are solved first, k = 1, 2, ... up to the whole
-// machine, each by branch and bound. A search places the states in that order, so the
-// edges among the states it has still to place cost at least the optimum already found for
-// the smaller machine those states make up; the edges from them to the placed states are
-// bounded by an assignment problem over the free codes.
-class Searcher {
+// e^-y for y >= 0 from additions and multiplications alone, which round alike on every
+// computer (a library's exp may differ in the last bit).
+double ExpNegative(double y) {
+    if (y > 40)
+        return 0;
+    const auto whole = static_cast<int>(y);
+    const double part = y - whole;
+    double sum = 1;
+    double term = 1;
+    for (int k = 1; k <= 18; ++k) {
+        term *= -part / k;
+        sum += term;
+    }
+    for (int k = 0; k < whole; ++k)
+        sum *= 0.36787944117144233; // e^-1
+    return sum;
+}
+
+// Runs jobs over the threads, the calling one among them.
+class Pool {
 public:
-    Searcher(int32_t states, int codeLen, const std::vector<WeightedEdge>& edges,
-             const SearchLimits& limits)
-        : n_(states), len_(codeLen), codes_(1 << codeLen), nodeLimit_(limits.nodes) {
-        if (codeLen < 1 || codeLen > MaxSearchCodeLen || states < 1 || states > codes_)
-            throw std::invalid_argument("no assignment of that many states to that code length");
-        if (limits.time)
-            deadline_ =
-                Clock::now() +
-                std::min(*limits.time, std::chrono::nanoseconds(std::chrono::hours(24 * 365)));
-        std::vector<int64_t> w(static_cast<std::size_t>(n_ * n_), 0);
-        int64_t magnitude = 0;
-        for (const WeightedEdge& e : edges) {
-            if (e.a < 1 || e.b < 1 || e.a > n_ || e.b > n_)
-                throw std::invalid_argument("edge outside the states");
-            if (e.a == e.b)
-                continue;
-            w[static_cast<std::size_t>((e.a - 1) * n_ + e.b - 1)] += e.weight;
-            w[static_cast<std::size_t>((e.b - 1) * n_ + e.a - 1)] += e.weight;
-            magnitude += (e.weight < 0 ? -e.weight : e.weight) * len_;
-        }
-        blocked_ = 2 * magnitude + 1;
-        adj_.resize(static_cast<std::size_t>(n_));
-        for (int u = 0; u < n_; ++u)
-            for (int v = 0; v < n_; ++v)
-                if (const int64_t uv = w[static_cast<std::size_t>(u * n_ + v)]; u != v && uv != 0)
-                    adj_[static_cast<std::size_t>(u)].push_back({v, uv});
+    explicit Pool(unsigned threads) {
+        for (unsigned t = 1; t < threads; ++t)
+            helpers_.emplace_back([this] { Serve(); });
     }
 
-    SearchResult Run(const std::vector<std::vector<uint32_t>>& starts) {
-        PlanOrder();
-        assigned_.assign(static_cast<std::size_t>(n_), false);
-        code_.assign(static_cast<std::size_t>(n_), 0);
-
-        // An answer for the whole machine before any search, so that a stop has one.
-        from_ = 0;
-        best_ = BinaryCodes(n_);
-        bestCost_ = Cost(best_);
-        for (const auto& s : starts)
-            if (Valid(s))
-                Offer(s);
-        Offer(BinaryCodes(n_));
-        LocalSearch();
-
-        SearchResult r;
-        r.codes = best_;
-        r.cost = bestCost_;
-        r.lowerBound = bestCost_;
-        r.optimal = true;
-        const std::vector<uint32_t> start = best_;
-        const int64_t startCost = bestCost_;
-        rds_.assign(order_.size() + 1, 0);
-        for (std::size_t from = order_.size(); from-- > 0;) {
-            from_ = from;
-            // Until it is solved, the machine's floor: the smaller one's optimum and the
-            // least the new state's edges can cost.
-            rds_[from] = rds_[from + 1];
-            for (const Link& l : Links(order_[from]))
-                if (Member(l.v))
-                    rds_[from] += Floor(l.w);
-            best_ = Extend(best_);
-            bestCost_ = Cost(best_);
-            Offer(best_);
-            if (from == 0 && startCost < bestCost_) {
-                best_ = start;
-                bestCost_ = startCost;
-            }
-            open_.fill((uint64_t{1} << codes_) - 1);
-            frontier_ = Unbounded;
-            Dfs(from, 0, 1u);
-            if (stopped_) {
-                // The edges outside this smaller machine, each counted at its end that comes
-                // first in the order, add at least their stars' floors.
-                int64_t outside = 0;
-                for (std::size_t k = 0; k < from; ++k)
-                    outside += StarFloor(k);
-                if (from == 0 && bestCost_ < r.cost) {
-                    r.codes = best_;
-                    r.cost = bestCost_;
-                }
-                r.lowerBound = std::min(
-                    r.cost, std::max(rds_[from], std::min(bestCost_, frontier_)) + outside);
-                r.optimal = r.lowerBound == r.cost; // the bound may prove it all the same
-                break;
-            }
-            rds_[from] = bestCost_;
-            if (from == 0) {
-                r.codes = best_;
-                r.cost = r.lowerBound = bestCost_;
-            }
+    ~Pool() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
         }
-        Complete(r.codes);
-        r.nodes = nodes_;
-        return r;
+        wake_.notify_all();
+        for (std::thread& t : helpers_)
+            t.join();
+    }
+
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // job(0), ..., job(count - 1), each once; returns when all are done.
+    void ForEach(std::size_t count, const std::function<void(std::size_t)>& job) {
+        if (helpers_.empty() || count < 2) {
+            for (std::size_t i = 0; i < count; ++i)
+                job(i);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            job_ = &job;
+            count_ = count;
+            next_ = 0;
+            working_ = helpers_.size();
+            ++round_;
+        }
+        wake_.notify_all();
+        Work(job, count);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return working_ == 0; });
+        job_ = nullptr;
     }
 
 private:
-    struct Link {
-        int v;
-        int64_t w;
-    };
-
-    const std::vector<Link>& Links(int u) const { return adj_[static_cast<std::size_t>(u)]; }
-
-    // In the machine now searched: order_[from_..].
-    bool Member(int u) const {
-        const int p = pos_[static_cast<std::size_t>(u)];
-        return p >= 0 && static_cast<std::size_t>(p) >= from_;
+    void Work(const std::function<void(std::size_t)>& job, std::size_t count) {
+        for (std::size_t i = next_++; i < count; i = next_++)
+            job(i);
     }
 
-    // The least an edge can cost: distinct codes lie at distance 1 at least, len_ at most.
-    int64_t Floor(int64_t w) const { return w > 0 ? w : w * len_; }
+    void Serve() {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(std::size_t)>* job = nullptr;
+            std::size_t count = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || round_ != seen; });
+                if (quit_)
+                    return;
+                seen = round_;
+                job = job_;
+                count = count_;
+            }
+            Work(*job, count);
+            {
+                const std::lock_guard lock(mutex_);
+                --working_;
+            }
+            done_.notify_one();
+        }
+    }
 
-    // The least the edges from order_[k] to the states after it can cost: they go to distinct
-    // codes, and only len_ codes lie at distance 1, len_ (len_ - 1) / 2 at distance 2, ...
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(std::size_t)>* job_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::size_t working_ = 0;
+    uint64_t round_ = 0;
+    bool quit_ = false;
+};
+
+struct Link {
+    int v;
+    int64_t w;
+};
+
+// The machine as the search sees it, and which of its smaller machines is searched now.
+//
+// A Russian-doll search: the states that have edges are put in one fixed order, and the
+// machines made of the last k of them are solved first, k = 1, 2, ... up to the whole
+// machine, each by branch and bound. A search places the states in that order, so the edges
+// among the states it has still to place cost at least the optimum already found for the
+// smaller machine those states make up; the edges from them to the placed states are bounded
+// by an assignment problem over the free codes.
+struct Machine {
+    Machine(int32_t states, int codeLen, const std::vector<WeightedEdge>& edges)
+        : n(states), len(codeLen), codes(std::size_t{1} << codeLen) {
+        std::vector<int64_t> w(static_cast<std::size_t>(n * n), 0);
+        int64_t magnitude = 0;
+        for (const WeightedEdge& e : edges) {
+            if (e.a < 1 || e.b < 1 || e.a > n || e.b > n)
+                throw std::invalid_argument("edge outside the states");
+            if (e.a == e.b)
+                continue;
+            w[static_cast<std::size_t>((e.a - 1) * n + e.b - 1)] += e.weight;
+            w[static_cast<std::size_t>((e.b - 1) * n + e.a - 1)] += e.weight;
+            magnitude += (e.weight < 0 ? -e.weight : e.weight) * len;
+        }
+        blocked = 2 * magnitude + 1;
+        links.resize(static_cast<std::size_t>(n));
+        for (int u = 0; u < n; ++u)
+            for (int v = 0; v < n; ++v)
+                if (const int64_t uv = w[static_cast<std::size_t>(u * n + v)]; u != v && uv != 0)
+                    links[static_cast<std::size_t>(u)].push_back({v, uv});
+        PlanOrder();
+        levelFloor.assign(order.size() + 1, 0);
+    }
+
+    const std::vector<Link>& Links(int u) const { return links[static_cast<std::size_t>(u)]; }
+    int Order(std::size_t k) const { return order[k]; }
+
+    // In the machine now searched: order[from..].
+    bool Member(int u) const {
+        const int p = pos[static_cast<std::size_t>(u)];
+        return p >= 0 && static_cast<std::size_t>(p) >= from;
+    }
+
+    // The least an edge can cost: distinct codes lie at distance 1 at least, len at most.
+    int64_t Floor(int64_t weight) const { return weight > 0 ? weight : weight * len; }
+
+    // The least the edges from order[k] to the states after it can cost: they go to distinct
+    // codes, and only len codes lie at distance 1, len (len - 1) / 2 at distance 2, ...
     int64_t StarFloor(std::size_t k) const {
         std::vector<int64_t> heaviest;
         int64_t sum = 0;
-        for (const Link& l : Links(order_[k])) {
-            if (static_cast<std::size_t>(pos_[static_cast<std::size_t>(l.v)]) <= k)
+        for (const Link& l : Links(order[k])) {
+            if (static_cast<std::size_t>(pos[static_cast<std::size_t>(l.v)]) <= k)
                 continue;
             if (l.w > 0)
                 heaviest.push_back(l.w);
@@ -199,22 +255,22 @@ private:
         }
         std::sort(heaviest.rbegin(), heaviest.rend());
         std::size_t rank = 0;
-        for (int d = 1; d <= len_; ++d) {
-            int64_t codesAtD = 1; // len_ choose d
+        for (int d = 1; d <= len; ++d) {
+            int64_t codesAtD = 1; // len choose d
             for (int i = 0; i < d; ++i)
-                codesAtD = codesAtD * (len_ - i) / (i + 1);
+                codesAtD = codesAtD * (len - i) / (i + 1);
             for (int64_t c = 0; c < codesAtD && rank < heaviest.size(); ++c)
                 sum += heaviest[rank++] * d;
         }
         return sum;
     }
 
-    bool Valid(const std::vector<uint32_t>& codes) const {
-        if (static_cast<int32_t>(codes.size()) != n_)
+    bool Valid(const std::vector<uint32_t>& assignment) const {
+        if (static_cast<int32_t>(assignment.size()) != n)
             return false;
         uint64_t seen = 0;
-        for (uint32_t c : codes) {
-            if (c >= static_cast<uint32_t>(codes_) || ((seen >> c) & 1u))
+        for (uint32_t c : assignment) {
+            if (c >= codes || Has(seen, c))
                 return false;
             seen |= uint64_t{1} << c;
         }
@@ -222,150 +278,105 @@ private:
     }
 
     // What the edges among the members cost.
-    int64_t Cost(const std::vector<uint32_t>& codes) const {
+    int64_t Cost(const std::vector<uint32_t>& assignment) const {
         int64_t sum = 0;
-        for (std::size_t k = from_; k < order_.size(); ++k) {
-            const int u = order_[k];
+        for (std::size_t k = from; k < order.size(); ++k) {
+            const int u = order[k];
             for (const Link& l : Links(u))
                 if (l.v < u && Member(l.v))
-                    sum += l.w * Distance(codes[static_cast<std::size_t>(u)],
-                                          codes[static_cast<std::size_t>(l.v)]);
+                    sum += l.w * Distance(assignment[static_cast<std::size_t>(u)],
+                                          assignment[static_cast<std::size_t>(l.v)]);
         }
         return sum;
     }
 
-    void Offer(std::vector<uint32_t> codes) {
-        Descend(codes);
-        const int64_t c = Cost(codes);
-        if (c < bestCost_) {
-            bestCost_ = c;
-            best_ = std::move(codes);
+    // How the members' cost changes when u moves to code `to`, leaving out u's edge to skip.
+    int64_t MoveDelta(const std::vector<uint32_t>& assignment, int u, uint32_t to, int skip) const {
+        int64_t d = 0;
+        const uint32_t at = assignment[static_cast<std::size_t>(u)];
+        for (const Link& l : Links(u)) {
+            if (l.v == skip || !Member(l.v))
+                continue;
+            const uint32_t cv = assignment[static_cast<std::size_t>(l.v)];
+            d += l.w * (Distance(to, cv) - Distance(at, cv));
         }
+        return d;
+    }
+
+    // The owner of each code among the members, -1 for a free one.
+    std::array<int, MaxCodes> Owners(const std::vector<uint32_t>& assignment) const {
+        std::array<int, MaxCodes> owner{};
+        owner.fill(-1);
+        for (std::size_t k = from; k < order.size(); ++k)
+            owner[assignment[static_cast<std::size_t>(order[k])]] = order[k];
+        return owner;
+    }
+
+    // The change of cost when u takes code c and whoever has c takes u's code. The u-v edge
+    // keeps its length in a swap, so both deltas leave it out.
+    int64_t SwapDelta(const std::vector<uint32_t>& assignment,
+                      const std::array<int, MaxCodes>& owner, int u, uint32_t c) const {
+        const int v = owner[c];
+        return v < 0 ? MoveDelta(assignment, u, c, -1)
+                     : MoveDelta(assignment, u, c, v) +
+                           MoveDelta(assignment, v, assignment[static_cast<std::size_t>(u)], u);
+    }
+
+    static void Swap(std::vector<uint32_t>& assignment, std::array<int, MaxCodes>& owner, int u,
+                     uint32_t c) {
+        const int v = owner[c];
+        const uint32_t cu = assignment[static_cast<std::size_t>(u)];
+        assignment[static_cast<std::size_t>(u)] = c;
+        owner[c] = u;
+        owner[cu] = v;
+        if (v >= 0)
+            assignment[static_cast<std::size_t>(v)] = cu;
     }
 
     // Moves single members to free codes and swaps pairs while that lowers the cost.
-    void Descend(std::vector<uint32_t>& codes) const {
-        std::array<int, MaxCodes> owner{};
-        owner.fill(-1);
-        for (std::size_t k = from_; k < order_.size(); ++k)
-            owner[codes[static_cast<std::size_t>(order_[k])]] = order_[k];
-        const auto moveDelta = [&](int u, uint32_t to, int skip) {
-            int64_t d = 0;
-            const uint32_t from = codes[static_cast<std::size_t>(u)];
-            for (const Link& l : Links(u)) {
-                if (l.v == skip || !Member(l.v))
-                    continue;
-                const uint32_t cv = codes[static_cast<std::size_t>(l.v)];
-                d += l.w * (Distance(to, cv) - Distance(from, cv));
-            }
-            return d;
-        };
+    void Descend(std::vector<uint32_t>& assignment) const {
+        std::array<int, MaxCodes> owner = Owners(assignment);
         for (bool improved = true; improved;) {
             improved = false;
-            for (std::size_t k = from_; k < order_.size(); ++k) {
-                const int u = order_[k];
-                for (uint32_t c = 0; c < static_cast<uint32_t>(codes_); ++c) {
-                    const uint32_t cu = codes[static_cast<std::size_t>(u)];
-                    if (c == cu)
+            for (std::size_t k = from; k < order.size(); ++k) {
+                const int u = order[k];
+                for (uint32_t c = 0; c < codes; ++c) {
+                    if (c == assignment[static_cast<std::size_t>(u)] ||
+                        SwapDelta(assignment, owner, u, c) >= 0)
                         continue;
-                    const int v = owner[c];
-                    // The u-v edge keeps its length in a swap, so both deltas leave it out.
-                    const int64_t d =
-                        v < 0 ? moveDelta(u, c, -1) : moveDelta(u, c, v) + moveDelta(v, cu, u);
-                    if (d >= 0)
-                        continue;
-                    codes[static_cast<std::size_t>(u)] = c;
-                    owner[c] = u;
-                    owner[cu] = v;
-                    if (v >= 0)
-                        codes[static_cast<std::size_t>(v)] = cu;
+                    Swap(assignment, owner, u, c);
                     improved = true;
                 }
             }
         }
     }
 
-    bool OutOfTime() const { return deadline_ && Clock::now() >= *deadline_; }
-
-    // Descents from random assignments, then from small random changes of the best one
-    // (a change that is no worse is kept, so the walk crosses plateaus). A fixed seed and
-    // fixed round counts: the same result on every computer.
-    void LocalSearch() {
-        constexpr int Restarts = 64;
-        constexpr int Kicks = 1000;
-        constexpr int MovesPerKick = 2;
-        Random random(20261222u);
-        std::vector<uint32_t> all(static_cast<std::size_t>(codes_));
-        for (int c = 0; c < codes_; ++c)
-            all[static_cast<std::size_t>(c)] = static_cast<uint32_t>(c);
-        std::vector<uint32_t> codes(static_cast<std::size_t>(n_), 0);
-        for (int round = 0; round < Restarts && !OutOfTime(); ++round) {
-            random.Shuffle(all);
-            for (std::size_t k = 0; k < order_.size(); ++k)
-                codes[static_cast<std::size_t>(order_[k])] = all[k];
-            Offer(codes);
-        }
-        if (order_.size() < 2)
-            return;
-        std::vector<uint32_t> current = best_;
-        int64_t currentCost = bestCost_;
-        for (int round = 0; round < Kicks && !(round % 64 == 0 && OutOfTime()); ++round) {
-            codes = current;
-            for (int k = 0; k < MovesPerKick; ++k) {
-                // The member takes the code; whoever had it takes the member's.
-                const auto u = static_cast<std::size_t>(order_[random.Below(order_.size())]);
-                const auto c = static_cast<uint32_t>(random.Below(static_cast<uint64_t>(codes_)));
-                for (int v : order_)
-                    if (codes[static_cast<std::size_t>(v)] == c)
-                        codes[static_cast<std::size_t>(v)] = codes[u];
-                codes[u] = c;
-            }
-            Descend(codes);
-            const int64_t cost = Cost(codes);
-            if (cost > currentCost)
-                continue;
-            current = codes;
-            currentCost = cost;
-            if (cost < bestCost_) {
-                bestCost_ = cost;
-                best_ = codes;
-            }
-        }
-    }
-
     // The best assignment of the machine one state smaller, with that state added at the
-    // free code that costs least (the lowest of equals).
-    std::vector<uint32_t> Extend(std::vector<uint32_t> codes) const {
-        const int x = order_[from_];
-        uint64_t used = 0;
-        for (std::size_t k = from_ + 1; k < order_.size(); ++k)
-            used |= uint64_t{1} << codes[static_cast<std::size_t>(order_[k])];
-        int64_t least = Unbounded;
-        for (uint32_t c = 0; c < static_cast<uint32_t>(codes_); ++c) {
-            if ((used >> c) & 1u)
-                continue;
-            int64_t cost = 0;
-            for (const Link& l : Links(x))
-                if (Member(l.v))
-                    cost += l.w * Distance(c, codes[static_cast<std::size_t>(l.v)]);
-            if (cost < least) {
-                least = cost;
-                codes[static_cast<std::size_t>(x)] = c;
-            }
-        }
-        return codes;
+    // free code that costs least.
+    std::vector<uint32_t> Extend(std::vector<uint32_t> assignment) const {
+        const int x = order[from];
+        uint64_t taken = 0;
+        for (std::size_t k = from + 1; k < order.size(); ++k)
+            taken |= uint64_t{1} << assignment[static_cast<std::size_t>(order[k])];
+        std::vector<CodedNeighbour> neighbours;
+        for (const Link& l : Links(x))
+            if (Member(l.v))
+                neighbours.push_back({assignment[static_cast<std::size_t>(l.v)], l.w});
+        assignment[static_cast<std::size_t>(x)] =
+            CheapestFreeCode(static_cast<uint32_t>(codes), taken, neighbours);
+        return assignment;
     }
 
     // States without edges take the lowest codes the others leave free.
-    void Complete(std::vector<uint32_t>& codes) const {
+    void Complete(std::vector<uint32_t>& assignment) const {
         uint64_t used = 0;
-        for (int u : order_)
-            used |= uint64_t{1} << codes[static_cast<std::size_t>(u)];
-        for (int u = 0; u < n_; ++u) {
-            if (pos_[static_cast<std::size_t>(u)] >= 0)
+        for (int u : order)
+            used |= uint64_t{1} << assignment[static_cast<std::size_t>(u)];
+        for (int u = 0; u < n; ++u) {
+            if (pos[static_cast<std::size_t>(u)] >= 0)
                 continue;
             const auto c = static_cast<uint32_t>(std::countr_one(used));
-            codes[static_cast<std::size_t>(u)] = c;
+            assignment[static_cast<std::size_t>(u)] = c;
             used |= uint64_t{1} << c;
         }
     }
@@ -380,21 +391,21 @@ private:
             std::size_t neighbours = 0;
             auto operator<=>(const Standing&) const = default;
         };
-        std::vector<Standing> standing(static_cast<std::size_t>(n_));
-        for (int u = 0; u < n_; ++u)
+        std::vector<Standing> standing(static_cast<std::size_t>(n));
+        for (int u = 0; u < n; ++u)
             standing[static_cast<std::size_t>(u)].neighbours = Links(u).size();
-        pos_.assign(static_cast<std::size_t>(n_), -1);
+        pos.assign(static_cast<std::size_t>(n), -1);
         for (;;) {
             int pick = -1;
-            for (int u = 0; u < n_; ++u)
-                if (pos_[static_cast<std::size_t>(u)] < 0 && !Links(u).empty() &&
+            for (int u = 0; u < n; ++u)
+                if (pos[static_cast<std::size_t>(u)] < 0 && !Links(u).empty() &&
                     (pick < 0 || standing[static_cast<std::size_t>(u)] >
                                      standing[static_cast<std::size_t>(pick)]))
                     pick = u;
             if (pick < 0)
                 break;
-            pos_[static_cast<std::size_t>(pick)] = static_cast<int>(order_.size());
-            order_.push_back(pick);
+            pos[static_cast<std::size_t>(pick)] = static_cast<int>(order.size());
+            order.push_back(pick);
             for (const Link& l : Links(pick)) {
                 Standing& s = standing[static_cast<std::size_t>(l.v)];
                 ++s.placedNeighbours;
@@ -403,203 +414,638 @@ private:
         }
     }
 
-    // Counts a node; false once a limit is reached.
-    bool Tick() {
-        if (stopped_)
+    // The machine.
+    const int32_t n;
+    const int len;
+    const std::size_t codes;
+    std::vector<std::vector<Link>> links;
+    int64_t blocked = 0; // the cost of a closed code: above any result
+    // The order of the states with edges.
+    std::vector<int> order;
+    std::vector<int> pos; // index in order, -1 for a state without edges
+    // The smaller machines.
+    std::size_t from = 0; // the machine searched is order[from..]
+    // levelFloor[k]: the optimum of the machine order[k..] (its floor while it is searched).
+    std::vector<int64_t> levelFloor;
+};
+
+// A child of a node: a code for the node's next state and the least any assignment below
+// costs; rank is its place among the node's children.
+struct Child {
+    int64_t floor;
+    uint32_t code;
+    uint32_t rank;
+};
+
+using CodeMasks = std::array<uint64_t, MaxCodes>; // per state: the codes it may still take
+
+// A node on a walker's path and the children it has still to try.
+struct Frame {
+    std::array<Child, MaxCodes> children;
+    uint32_t count = 0;
+    uint32_t next = 0;
+    int64_t cost = 0;    // of the edges among the placed states
+    uint32_t starts = 0; // where runs of alike bits start, for Canonical
+    CodeMasks openBefore{};
+};
+
+// One part of the tree at a time, depth first, from the node of its first frame down.
+class Walker {
+public:
+    explicit Walker(const Machine& m) : m_(m) {}
+
+    bool Busy() const { return frames_ > 0; }
+
+    // The whole machine order[m.from..], from its root.
+    void StartAtRoot(int64_t bound, bool firstLeaf) {
+        Reset(m_.from, bound, firstLeaf);
+        rootPath_.clear();
+        open_.fill((m_.codes == 64 ? 0 : uint64_t{1} << m_.codes) - 1);
+        Enter(m_.from, 0, 1u);
+    }
+
+    // Takes the later half of the children left at the donor's shallowest node that has
+    // some; false when it has none.
+    bool TakeFrom(Walker& donor) {
+        std::size_t i = 0;
+        while (i < donor.frames_ && !donor.CanGiveAt(i))
+            ++i;
+        if (i == donor.frames_)
             return false;
-        if ((nodeLimit_ && nodes_ >= *nodeLimit_) || ((nodes_ & 1023u) == 0 && OutOfTime())) {
-            stopped_ = true;
-            return false;
-        }
-        ++nodes_;
+        Frame& source = donor.stack_[i];
+        const uint32_t left = source.count - source.next;
+        const uint32_t split = source.next + left / 2;
+        Reset(donor.rootDepth_ + i, donor.bound_, donor.firstLeaf_);
+        rootPath_ = donor.rootPath_;
+        for (std::size_t j = 0; j < i; ++j)
+            rootPath_.push_back(donor.CurrentChild(j).rank);
+        for (std::size_t k = m_.from; k < rootDepth_; ++k)
+            Place(m_.Order(k), donor.code_[static_cast<std::size_t>(m_.Order(k))]);
+        open_ = i + 1 < donor.frames_ ? donor.stack_[i + 1].openBefore : donor.open_;
+        Frame& mine = stack_[0];
+        mine.count = source.count - split;
+        std::copy(source.children.begin() + split, source.children.begin() + source.count,
+                  mine.children.begin());
+        mine.next = 0;
+        mine.cost = source.cost;
+        mine.starts = source.starts;
+        mine.openBefore = open_;
+        frames_ = 1;
+        source.count = split;
         return true;
     }
 
-    bool Free(int u, int c) const {
-        return ((used_ >> c) & 1u) == 0 && ((open_[static_cast<std::size_t>(u)] >> c) & 1u) != 0;
+    // At most `allowed` nodes; the ones it took are in Taken(). Stops early, with stop set,
+    // when the deadline has passed or stop is set.
+    void Walk(uint64_t allowed, std::atomic<bool>& stop, const Deadline& deadline) {
+        taken_ = 0;
+        while (frames_ > 0) {
+            Frame& f = stack_[frames_ - 1];
+            if (f.next == f.count || f.children[f.next].floor >= bound_) {
+                Leave();
+                continue;
+            }
+            if (taken_ == allowed || stop.load(std::memory_order_relaxed))
+                return;
+            if ((taken_ & 255u) == 255u && OutOfTime(deadline)) {
+                stop = true;
+                return;
+            }
+            ++taken_;
+            const Child child = f.children[f.next++];
+            const std::size_t depth = rootDepth_ + frames_ - 1;
+            const int x = m_.Order(depth);
+            const int64_t added = partial_[static_cast<std::size_t>(x)][child.code];
+            Place(x, child.code);
+            if (!Enter(depth + 1, f.cost + added, Refine(f.starts, child.code)))
+                Unplace(x, child.code);
+            if (firstLeaf_ && found_) {
+                Abandon();
+                return;
+            }
+        }
+    }
+
+    uint64_t Taken() const { return taken_; }
+
+    // The least floor of what it has left; Unbounded when nothing.
+    int64_t Frontier() const {
+        int64_t least = Unbounded;
+        for (std::size_t i = 0; i < frames_; ++i)
+            if (stack_[i].next < stack_[i].count)
+                least = std::min(least, stack_[i].children[stack_[i].next].floor);
+        return least;
+    }
+
+    // The shallowest depth at which it has work to give; SIZE_MAX when none.
+    std::size_t DonorDepth() const {
+        for (std::size_t i = 0; i < frames_; ++i)
+            if (CanGiveAt(i))
+                return rootDepth_ + i;
+        return SIZE_MAX;
+    }
+
+    // Some child left to try below its bound.
+    bool HasWork() const {
+        for (std::size_t i = 0; i < frames_; ++i)
+            if (HasWorkAt(i))
+                return true;
+        return false;
+    }
+
+    // The ranks of the children on its path: everything it has left comes after them.
+    std::vector<uint32_t> Path() const {
+        std::vector<uint32_t> path = rootPath_;
+        for (std::size_t j = 0; j + 1 < frames_; ++j)
+            path.push_back(CurrentChild(j).rank);
+        return path;
+    }
+
+    void SetBound(int64_t bound) { bound_ = bound; }
+    // Drops what it has left; the next start or take sets it up afresh.
+    void Abandon() { frames_ = 0; }
+
+    // The leaf it found below its bound since the last Forget.
+    bool Found() const { return found_; }
+    int64_t FoundCost() const { return foundCost_; }
+    const std::vector<uint32_t>& FoundCodes() const { return foundCodes_; }
+    const std::vector<uint32_t>& FoundPath() const { return foundPath_; }
+    void Forget() { found_ = false; }
+
+private:
+    bool HasWorkAt(std::size_t i) const {
+        const Frame& f = stack_[i];
+        return f.next < f.count && f.children[f.next].floor < bound_;
+    }
+
+    // A child that is not the only one left to the node it works on now: the walker
+    // would take that one next itself.
+    bool CanGiveAt(std::size_t i) const {
+        return HasWorkAt(i) && (i + 1 < frames_ || stack_[i].count - stack_[i].next > 1);
+    }
+
+    const Child& CurrentChild(std::size_t i) const {
+        return stack_[i].children[stack_[i].next - 1];
+    }
+
+    void Reset(std::size_t rootDepth, int64_t bound, bool firstLeaf) {
+        for (auto& row : partial_)
+            row.fill(0);
+        assigned_ = 0;
+        used_ = 0;
+        frames_ = 0;
+        rootDepth_ = rootDepth;
+        bound_ = bound;
+        firstLeaf_ = firstLeaf;
+        found_ = false;
+        code_.assign(static_cast<std::size_t>(m_.n), 0);
+    }
+
+    bool Free(int u, std::size_t c) const {
+        return !Has(used_, c) && Has(open_[static_cast<std::size_t>(u)], c);
     }
 
     int64_t MinFree(int u) const {
-        int64_t m = blocked_;
-        for (int c = 0; c < codes_; ++c)
+        int64_t least = m_.blocked;
+        for (std::size_t c = 0; c < m_.codes; ++c)
             if (Free(u, c))
-                m = std::min(m, partial_[static_cast<std::size_t>(u)][static_cast<std::size_t>(c)]);
-        return m;
+                least = std::min(least, partial_[static_cast<std::size_t>(u)][c]);
+        return least;
     }
 
     // Codes that bits of equal standing cannot tell apart are tried once: within a run of
     // bits that every code so far has alike, the ones must come first.
     bool Canonical(uint32_t c, uint32_t starts) const {
-        for (int p = 0; p + 1 < len_; ++p)
+        for (int p = 0; p + 1 < m_.len; ++p)
             if (!((starts >> (p + 1)) & 1u) && !((c >> p) & 1u) && ((c >> (p + 1)) & 1u))
                 return false;
         return true;
     }
 
     uint32_t Refine(uint32_t starts, uint32_t c) const {
-        for (int p = 1; p < len_; ++p)
+        for (int p = 1; p < m_.len; ++p)
             if (((c >> p) & 1u) != ((c >> (p - 1)) & 1u))
                 starts |= 1u << p;
         return starts;
     }
 
     // partial_[v][c]: what v's edges to the placed states cost with v at code c.
-    void Place(int x, uint32_t c, int sign) {
-        for (const Link& l : Links(x)) {
+    void Shift(int x, uint32_t c, int sign) {
+        for (const Link& l : m_.Links(x)) {
             const auto v = static_cast<std::size_t>(l.v);
-            if (assigned_[v] || !Member(l.v))
+            if (Has(assigned_, v) || !m_.Member(l.v))
                 continue;
-            for (int cc = 0; cc < codes_; ++cc)
-                partial_[v][static_cast<std::size_t>(cc)] +=
-                    sign * l.w * Distance(static_cast<uint32_t>(cc), c);
+            for (std::size_t cc = 0; cc < m_.codes; ++cc)
+                partial_[v][cc] += sign * l.w * Distance(static_cast<uint32_t>(cc), c);
         }
-        assigned_[static_cast<std::size_t>(x)] = sign > 0;
-        code_[static_cast<std::size_t>(x)] = c;
-        if (sign > 0)
-            used_ |= uint64_t{1} << c;
-        else
-            used_ &= ~(uint64_t{1} << c);
     }
 
-    // The least sum of partial costs over the states order_[from..] when no two of them may
-    // share a code and each keeps to its open free codes: an assignment problem, solved with
-    // the Hungarian method. Leaves in extra_[k][c] how much more at least it is when
-    // order_[from + k] takes the free code c (the reduced cost).
+    void Place(int x, uint32_t c) {
+        Shift(x, c, +1);
+        assigned_ |= uint64_t{1} << x;
+        code_[static_cast<std::size_t>(x)] = c;
+        used_ |= uint64_t{1} << c;
+    }
+
+    void Unplace(int x, uint32_t c) {
+        Shift(x, c, -1);
+        assigned_ &= ~(uint64_t{1} << x);
+        used_ &= ~(uint64_t{1} << c);
+    }
+
+    // The least sum of partial costs over the states order[from..] when no two of them may
+    // share a code and each keeps to its open free codes. Leaves in extra_[k][c] how much
+    // more at least it is when order[from + k] takes the free code c.
     int64_t MatchingFloor(std::size_t from) {
-        const std::size_t rows = order_.size() - from;
-        std::array<int, MaxCodes> cols{};
-        std::size_t m = 0;
-        for (int c = 0; c < codes_; ++c)
-            if (!((used_ >> c) & 1u))
-                cols[m++] = c;
-        // 1-based, as the method is usually written; row i is order_[from + i - 1].
-        std::array<std::array<int64_t, MaxCodes + 1>, MaxCodes + 1> a;
-        for (std::size_t i = 1; i <= rows; ++i) {
-            const int u = order_[from + i - 1];
-            for (std::size_t j = 1; j <= m; ++j) {
-                const int c = cols[j - 1];
-                a[i][j] = Free(u, c)
-                              ? partial_[static_cast<std::size_t>(u)][static_cast<std::size_t>(c)]
-                              : blocked_;
+        std::array<std::size_t, MaxCodes> freeCodes{};
+        std::size_t columns = 0;
+        for (std::size_t c = 0; c < m_.codes; ++c)
+            if (!Has(used_, c))
+                freeCodes[columns++] = c;
+        matrix_.rows = m_.order.size() - from;
+        matrix_.columns = columns;
+        for (std::size_t i = 0; i < matrix_.rows; ++i) {
+            const int u = m_.Order(from + i);
+            for (std::size_t j = 0; j < columns; ++j) {
+                const std::size_t c = freeCodes[j];
+                matrix_.cost[i][j] =
+                    Free(u, c) ? partial_[static_cast<std::size_t>(u)][c] : m_.blocked;
             }
         }
-        std::array<int64_t, MaxCodes + 1> pu{}, pv{};
-        std::array<std::size_t, MaxCodes + 1> match{}, way{};
-        for (std::size_t i = 1; i <= rows; ++i) {
-            match[0] = i;
-            std::size_t j0 = 0;
-            std::array<int64_t, MaxCodes + 1> minv;
-            minv.fill(Unbounded);
-            std::array<bool, MaxCodes + 1> done{};
-            do {
-                done[j0] = true;
-                const std::size_t i0 = match[j0];
-                int64_t delta = Unbounded;
-                std::size_t j1 = 0;
-                for (std::size_t j = 1; j <= m; ++j) {
-                    if (done[j])
-                        continue;
-                    const int64_t red = a[i0][j] - pu[i0] - pv[j];
-                    if (red < minv[j])
-                        minv[j] = red, way[j] = j0;
-                    if (minv[j] < delta)
-                        delta = minv[j], j1 = j;
+        SolveAssignment(matrix_, prices_);
+        for (std::size_t i = 0; i < matrix_.rows; ++i)
+            for (std::size_t j = 0; j < columns; ++j)
+                extra_[i][freeCodes[j]] = prices_.reduced[i][j];
+        return prices_.total;
+    }
+
+    void Leaf(int64_t cost) {
+        if (cost >= bound_)
+            return;
+        found_ = true;
+        foundCost_ = cost;
+        foundCodes_ = code_;
+        if (firstLeaf_) {
+            foundPath_ = rootPath_;
+            for (std::size_t j = 0; j < frames_; ++j)
+                foundPath_.push_back(CurrentChild(j).rank);
+        } else {
+            bound_ = cost;
+        }
+    }
+
+    // The node at depth with the states order[from..depth - 1] placed: a leaf, a node the
+    // bounds cut off, or a new frame with its children (true).
+    bool Enter(std::size_t depth, int64_t cost, uint32_t starts) {
+        if (depth == m_.order.size()) {
+            Leaf(cost);
+            return false;
+        }
+        // Edges among the placed states (cost), among the rest (levelFloor), between the two.
+        int64_t quick = cost + m_.levelFloor[depth];
+        for (std::size_t k = depth; k < m_.order.size(); ++k)
+            quick += MinFree(m_.Order(k));
+        if (quick >= bound_)
+            return false;
+        const int64_t floor = cost + m_.levelFloor[depth] + MatchingFloor(depth);
+        if (floor >= bound_)
+            return false;
+        Frame& f = stack_[frames_++];
+        f.openBefore = open_;
+        // Below here a state never takes a code that lifts the floor to the bound.
+        for (std::size_t k = depth; k < m_.order.size(); ++k)
+            for (std::size_t c = 0; c < m_.codes; ++c)
+                if (!Has(used_, c) && floor + extra_[k - depth][c] >= bound_)
+                    open_[static_cast<std::size_t>(m_.Order(k))] &= ~(uint64_t{1} << c);
+        const int x = m_.Order(depth);
+        f.count = 0;
+        for (uint32_t c = 0; c < m_.codes; ++c) {
+            if (depth == m_.from && c != 0)
+                break; // every assignment has a twin (all codes XORed) with this state at 0
+            if (Free(x, c) && Canonical(c, starts))
+                f.children[f.count++] = {floor + extra_[0][c], c, 0};
+        }
+        std::sort(f.children.begin(), f.children.begin() + f.count,
+                  [](const Child& a, const Child& b) {
+                      return a.floor != b.floor ? a.floor < b.floor : a.code < b.code;
+                  });
+        for (uint32_t i = 0; i < f.count; ++i)
+            f.children[i].rank = i;
+        f.next = 0;
+        f.cost = cost;
+        f.starts = starts;
+        return true;
+    }
+
+    // Back to the node above: its masks again, and the state it placed taken off.
+    void Leave() {
+        open_ = stack_[--frames_].openBefore;
+        if (frames_ > 0)
+            Unplace(m_.Order(rootDepth_ + frames_ - 1), CurrentChild(frames_ - 1).code);
+    }
+
+    const Machine& m_;
+    // The walk: the path's nodes, the placed states and what they cost the others.
+    std::array<Frame, MaxCodes + 1> stack_;
+    std::size_t frames_ = 0;
+    std::size_t rootDepth_ = 0;      // the depth of stack_[0]
+    std::vector<uint32_t> rootPath_; // the ranks of the children that lead to stack_[0]
+    std::vector<uint32_t> code_;
+    uint64_t assigned_ = 0; // states
+    uint64_t used_ = 0;     // codes
+    CodeMasks open_{};
+    std::array<std::array<int64_t, MaxCodes>, MaxCodes> partial_{};
+    // The assignment bound's work space.
+    std::array<std::array<int64_t, MaxCodes>, MaxCodes> extra_{};
+    CostMatrix matrix_{};
+    AssignmentPrices prices_{};
+    // What it looks for: a leaf below bound_, the first in the tree's order with firstLeaf_.
+    int64_t bound_ = 0;
+    bool firstLeaf_ = false;
+    bool found_ = false;
+    int64_t foundCost_ = 0;
+    std::vector<uint32_t> foundCodes_;
+    std::vector<uint32_t> foundPath_;
+    uint64_t taken_ = 0;
+};
+
+class Searcher {
+public:
+    Searcher(int32_t states, int codeLen, const std::vector<WeightedEdge>& edges,
+             const SearchLimits& limits)
+        : m_(Checked(states, codeLen), codeLen, edges), nodeLimit_(limits.nodes),
+          anneal_(limits.anneal), pool_(std::max(1u, limits.jobs)) {
+        if (limits.time) {
+            const auto time =
+                std::min(*limits.time, std::chrono::nanoseconds(std::chrono::hours(24 * 365)));
+            const Clock::time_point now = Clock::now();
+            deadline_ = now + time;
+            annealDeadline_ = now + time / 5;
+        }
+        for (std::size_t i = 0; i < Walkers; ++i)
+            walkers_.push_back(std::make_unique<Walker>(m_));
+    }
+
+    SearchResult Run(const std::vector<std::vector<uint32_t>>& starts) {
+        // An answer for the whole machine before any search, so that a stop has one.
+        m_.from = 0;
+        best_ = BinaryCodes(m_.n);
+        bestCost_ = m_.Cost(best_);
+        for (const auto& s : starts)
+            if (m_.Valid(s))
+                Offer(s);
+        Offer(BinaryCodes(m_.n));
+        if (anneal_)
+            Anneal();
+
+        SearchResult r;
+        r.codes = best_;
+        r.cost = bestCost_;
+        r.lowerBound = bestCost_;
+        r.optimal = true;
+        const std::vector<uint32_t> start = best_;
+        const int64_t startCost = bestCost_;
+        bool solved = m_.order.empty();
+        for (std::size_t from = m_.order.size(); from-- > 0;) {
+            m_.from = from;
+            // Until it is solved, the machine's floor: the smaller one's optimum and the
+            // least the new state's edges can cost.
+            m_.levelFloor[from] = m_.levelFloor[from + 1];
+            for (const Link& l : m_.Links(m_.Order(from)))
+                if (m_.Member(l.v))
+                    m_.levelFloor[from] += m_.Floor(l.w);
+            best_ = m_.Extend(best_);
+            bestCost_ = m_.Cost(best_);
+            Offer(best_);
+            if (from == 0 && startCost < bestCost_) {
+                best_ = start;
+                bestCost_ = startCost;
+            }
+            const int64_t frontier = SearchLevel(false);
+            if (stopped_ != SearchStop::Finished) {
+                // The edges outside this smaller machine, each counted at its end that comes
+                // first in the order, add at least their stars' floors.
+                int64_t outside = 0;
+                for (std::size_t k = 0; k < from; ++k)
+                    outside += m_.StarFloor(k);
+                if (from == 0 && bestCost_ < r.cost) {
+                    r.codes = best_;
+                    r.cost = bestCost_;
                 }
-                for (std::size_t j = 0; j <= m; ++j) {
-                    if (done[j]) {
-                        pu[match[j]] += delta;
-                        pv[j] -= delta;
-                    } else {
-                        minv[j] -= delta;
+                r.lowerBound = std::min(
+                    r.cost, std::max(m_.levelFloor[from], std::min(bestCost_, frontier)) + outside);
+                r.optimal = r.lowerBound == r.cost; // the bound may prove it all the same
+                break;
+            }
+            m_.levelFloor[from] = bestCost_;
+            if (from == 0) {
+                r.codes = best_;
+                r.cost = r.lowerBound = bestCost_;
+                solved = true;
+            }
+        }
+        if (solved && !m_.order.empty()) {
+            // Of the optima, the first in the search's order: the same codes however the
+            // optimum was found.
+            bestCost_ = r.cost + 1;
+            SearchLevel(true);
+            if (stopped_ == SearchStop::Finished)
+                r.codes = best_;
+        }
+        m_.Complete(r.codes);
+        r.nodes = nodes_;
+        r.stop = stopped_;
+        return r;
+    }
+
+private:
+    static int32_t Checked(int32_t states, int codeLen) {
+        if (codeLen < 1 || codeLen > MaxSearchCodeLen || states < 1 || states > (1 << codeLen))
+            throw std::invalid_argument("no assignment of that many states to that code length");
+        return states;
+    }
+
+    void Offer(std::vector<uint32_t> codes) {
+        m_.Descend(codes);
+        const int64_t c = m_.Cost(codes);
+        if (c < bestCost_) {
+            bestCost_ = c;
+            best_ = std::move(codes);
+        }
+    }
+
+    // Simulated annealing from random assignments of the whole machine, each restart from a
+    // seed of its own: the same result for any number of threads, when the time allows all.
+    void Anneal() {
+        const std::size_t members = m_.order.size();
+        if (members < 2)
+            return;
+        const std::size_t Restarts = 8 * members;
+        constexpr int Stages = 100;
+        constexpr double Cooling = 0.95; // per stage: the last is 0.6 % of the first
+        const uint64_t movesPerStage = members * m_.codes;
+        int64_t weights = 0;
+        std::size_t count = 0;
+        for (int u : m_.order)
+            for (const Link& l : m_.Links(u)) {
+                weights += l.w > 0 ? l.w : -l.w;
+                ++count;
+            }
+        const double hottest = static_cast<double>(weights) / static_cast<double>(count);
+        std::vector<std::vector<uint32_t>> found(Restarts);
+        std::vector<int64_t> foundCost(Restarts, Unbounded);
+        pool_.ForEach(Restarts, [&](std::size_t restart) {
+            Random random(0x7c0de5eed + restart * 0x9e3779b97f4a7c15u);
+            std::vector<uint32_t> all(m_.codes);
+            for (std::size_t c = 0; c < m_.codes; ++c)
+                all[c] = static_cast<uint32_t>(c);
+            random.Shuffle(all);
+            std::vector<uint32_t> codes(static_cast<std::size_t>(m_.n), 0);
+            for (std::size_t k = 0; k < members; ++k)
+                codes[static_cast<std::size_t>(m_.Order(k))] = all[k];
+            std::array<int, MaxCodes> owner = m_.Owners(codes);
+            int64_t cost = m_.Cost(codes);
+            std::vector<uint32_t> least = codes;
+            int64_t leastCost = cost;
+            double temperature = hottest;
+            for (int stage = 0; stage < Stages && !OutOfTime(annealDeadline_); ++stage) {
+                for (uint64_t move = 0; move < movesPerStage; ++move) {
+                    const int u = m_.Order(random.Below(members));
+                    const auto c = static_cast<uint32_t>(random.Below(m_.codes));
+                    if (c == codes[static_cast<std::size_t>(u)])
+                        continue;
+                    const int64_t d = m_.SwapDelta(codes, owner, u, c);
+                    if (d > 0 && random.Unit() >= ExpNegative(static_cast<double>(d) / temperature))
+                        continue;
+                    Machine::Swap(codes, owner, u, c);
+                    cost += d;
+                    if (cost < leastCost) {
+                        leastCost = cost;
+                        least = codes;
                     }
                 }
-                j0 = j1;
-            } while (match[j0] != 0);
-            do {
-                const std::size_t j1 = way[j0];
-                match[j0] = match[j1];
-                j0 = j1;
-            } while (j0 != 0);
-        }
-        for (std::size_t i = 1; i <= rows; ++i)
-            for (std::size_t j = 1; j <= m; ++j)
-                extra_[i - 1][static_cast<std::size_t>(cols[j - 1])] = a[i][j] - pu[i] - pv[j];
-        return -pv[0];
+                temperature *= Cooling;
+            }
+            m_.Descend(least);
+            foundCost[restart] = m_.Cost(least);
+            found[restart] = std::move(least);
+        });
+        for (std::size_t restart = 0; restart < Restarts; ++restart)
+            if (foundCost[restart] < bestCost_) {
+                bestCost_ = foundCost[restart];
+                best_ = found[restart];
+            }
     }
 
-    void Dfs(std::size_t depth, int64_t cur, uint32_t starts) {
-        if (depth == order_.size()) {
-            if (cur < bestCost_) {
-                bestCost_ = cur;
-                best_ = code_;
+    // Searches the machine order[m_.from..] below bestCost_, keeping in best_ what it finds;
+    // with firstLeaf, for the first assignment below bestCost_ in the tree's order. Returns
+    // the least floor of what a stop left unsearched.
+    int64_t SearchLevel(bool firstLeaf) {
+        for (auto& w : walkers_)
+            w->Abandon();
+        walkers_[0]->StartAtRoot(bestCost_, firstLeaf);
+        std::optional<std::vector<uint32_t>> firstPath;
+        std::vector<std::size_t> busy;
+        for (;;) {
+            // Idle walkers take work from the busy ones, the shallowest first.
+            for (auto& idle : walkers_) {
+                if (idle->Busy())
+                    continue;
+                Walker* donor = nullptr;
+                std::size_t depth = SIZE_MAX;
+                for (auto& w : walkers_)
+                    if (w->Busy() && w->DonorDepth() < depth) {
+                        depth = w->DonorDepth();
+                        donor = w.get();
+                    }
+                if (!donor || !idle->TakeFrom(*donor))
+                    break;
             }
-            return;
-        }
-        // Edges among the placed states (cur), among the rest (rds_), between the two.
-        int64_t quick = cur + rds_[depth];
-        for (std::size_t k = depth; k < order_.size(); ++k)
-            quick += MinFree(order_[k]);
-        if (quick >= bestCost_)
-            return;
-        const int64_t floor = cur + rds_[depth] + MatchingFloor(depth);
-        if (floor >= bestCost_)
-            return;
-        // Below here a state never takes a code that lifts the floor to the best cost.
-        const std::array<uint64_t, MaxCodes> open = open_;
-        for (std::size_t k = depth; k < order_.size(); ++k)
-            for (int c = 0; c < codes_; ++c)
-                if (floor + extra_[k - depth][static_cast<std::size_t>(c)] >= bestCost_)
-                    open_[static_cast<std::size_t>(order_[k])] &= ~(uint64_t{1} << c);
+            busy.clear();
+            for (std::size_t i = 0; i < walkers_.size(); ++i)
+                if (walkers_[i]->Busy())
+                    busy.push_back(i);
+            if (busy.empty())
+                return Unbounded;
+            // Few busy walkers: short turns, so that the others soon get work.
+            const uint64_t turn = busy.size() < Walkers / 2 ? NodesPerTurn / 8 : NodesPerTurn;
+            // Nodes for the walkers with work; the others only climb back to their start.
+            std::vector<uint64_t> allowed(busy.size(), 0);
+            uint64_t left = nodeLimit_ ? *nodeLimit_ - nodes_ : UINT64_MAX;
+            for (std::size_t i = 0; i < busy.size(); ++i)
+                if (walkers_[busy[i]]->HasWork()) {
+                    allowed[i] = std::min(turn, left);
+                    left -= allowed[i];
+                }
+            pool_.ForEach(busy.size(), [&](std::size_t i) {
+                walkers_[busy[i]]->Walk(allowed[i], halt_, deadline_);
+            });
+            for (std::size_t i : busy)
+                nodes_ += walkers_[i]->Taken();
 
-        const int x = order_[depth];
-        std::array<std::pair<int64_t, uint32_t>, MaxCodes> cand;
-        std::size_t count = 0;
-        for (uint32_t c = 0; c < static_cast<uint32_t>(codes_); ++c) {
-            if (depth == from_ && c != 0)
-                break; // every assignment has a twin (all codes XORed) with this state at 0
-            if (Free(x, static_cast<int>(c)) && Canonical(c, starts))
-                cand[count++] = {floor + extra_[0][c], c};
-        }
-        std::sort(cand.begin(), cand.begin() + static_cast<std::ptrdiff_t>(count));
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto [childFloor, c] = cand[i];
-            if (childFloor >= bestCost_)
-                break;
-            if (!Tick()) {
-                frontier_ = std::min(frontier_, childFloor);
-                break;
+            // The best cost found goes to every walker; of equals, the lowest walker's.
+            for (auto& w : walkers_) {
+                if (!w->Found())
+                    continue;
+                if (firstLeaf) {
+                    if (!firstPath || w->FoundPath() < *firstPath) {
+                        firstPath = w->FoundPath();
+                        best_ = w->FoundCodes();
+                    }
+                } else if (w->FoundCost() < bestCost_) {
+                    bestCost_ = w->FoundCost();
+                    best_ = w->FoundCodes();
+                }
+                w->Forget();
             }
-            const int64_t a = partial_[static_cast<std::size_t>(x)][c];
-            Place(x, c, +1);
-            Dfs(depth + 1, cur + a, Refine(starts, c));
-            Place(x, c, -1);
+            for (auto& w : walkers_) {
+                if (firstLeaf && firstPath && w->Busy() && w->Path() > *firstPath)
+                    w->Abandon(); // all it has left comes after the leaf found
+                w->SetBound(bestCost_);
+            }
+            const bool anyBusy = std::any_of(walkers_.begin(), walkers_.end(),
+                                             [](const auto& w) { return w->Busy(); });
+            if (!anyBusy)
+                return Unbounded;
+            if (halt_ || OutOfTime(deadline_)) {
+                halt_ = true;
+                return Stopped(SearchStop::Time);
+            }
+            if (nodeLimit_ && nodes_ == *nodeLimit_) {
+                // A node limit stops only where a walker needs one more node.
+                pool_.ForEach(busy.size(),
+                              [&](std::size_t i) { walkers_[busy[i]]->Walk(0, halt_, deadline_); });
+                if (std::any_of(walkers_.begin(), walkers_.end(),
+                                [](const auto& w) { return w->Busy(); }))
+                    return Stopped(SearchStop::Nodes);
+            }
         }
-        open_ = open;
     }
 
-    const int32_t n_;
-    const int len_;
-    const int codes_;
-    std::optional<Clock::time_point> deadline_;
+    int64_t Stopped(SearchStop why) {
+        stopped_ = why;
+        int64_t least = Unbounded;
+        for (auto& w : walkers_)
+            least = std::min(least, w->Frontier());
+        return least;
+    }
+
+    Machine m_;
+    // Where the search stops.
+    Deadline deadline_;
+    Deadline annealDeadline_;
     const std::optional<uint64_t> nodeLimit_;
-    std::vector<std::vector<Link>> adj_;
-    std::vector<int> order_;
-    std::vector<int> pos_; // index in order_, -1 for a state without edges
-    // rds_[k]: the optimum of the machine order_[k..] (its floor while it is searched).
-    std::vector<int64_t> rds_;
-    std::size_t from_ = 0; // the machine searched is order_[from_..]
-    std::array<std::array<int64_t, MaxCodes>, MaxCodes> partial_{};
-    std::array<std::array<int64_t, MaxCodes>, MaxCodes> extra_{};
-    std::array<uint64_t, MaxCodes> open_{}; // open_[u]: the codes u may still take
-    int64_t blocked_ = 0;                   // the cost of a closed code: above any result
-    std::vector<bool> assigned_;
-    std::vector<uint32_t> code_;
-    uint64_t used_ = 0;
+    const bool anneal_;
+    std::atomic<bool> halt_{false};
+    SearchStop stopped_ = SearchStop::Finished;
+    uint64_t nodes_ = 0;
+
+    // Who walks the tree.
+    Pool pool_;
+    std::vector<std::unique_ptr<Walker>> walkers_;
+    // The best assignment of the machine searched now.
     std::vector<uint32_t> best_;
     int64_t bestCost_ = 0;
-    int64_t frontier_ = Unbounded; // the least floor of the nodes a stop left unexplored
-    bool stopped_ = false;
-    uint64_t nodes_ = 0;
 };
 
 } // namespace

@@ -43,38 +43,54 @@ std::vector<uint32_t> BinaryCodes(int32_t states) {
     return codes;
 }
 
+uint32_t CheapestFreeCode(uint32_t codeCount, uint64_t taken,
+                          const std::vector<CodedNeighbour>& neighbours) {
+    std::optional<uint32_t> pick;
+    int64_t least = 0;
+    for (uint32_t c = 0; c < codeCount; ++c) {
+        if ((taken >> c) & 1u)
+            continue;
+        int64_t cost = 0;
+        for (const CodedNeighbour& n : neighbours)
+            cost += n.weight * CodeDistance(c, n.code);
+        if (!pick || cost < least) {
+            pick = c;
+            least = cost;
+        }
+    }
+    if (!pick)
+        throw std::logic_error("no free code");
+    return *pick;
+}
+
 std::vector<uint32_t> FillUncoded(const Assignment& codes, int codeLen,
                                   const std::vector<WeightedEdge>& edges) {
+    if (codeLen < 0 || codeLen > 6)
+        throw std::invalid_argument("no code length for a mask of the codes");
     const uint32_t count = 1u << codeLen;
     if (codes.size() > count)
         throw std::invalid_argument("more states than codes");
     Assignment given = codes;
-    std::vector<bool> taken(count, false);
-    for (const auto& c : given)
+    uint64_t taken = 0;
+    for (const auto& c : given) {
+        if (c && *c >= count)
+            throw std::invalid_argument("a code longer than the code length");
         if (c)
-            taken.at(*c) = true;
+            taken |= uint64_t{1} << *c;
+    }
     for (std::size_t s = 0; s < given.size(); ++s) {
         if (given[s])
             continue;
         const auto state = static_cast<int32_t>(s + 1);
-        std::optional<uint32_t> pick;
-        int64_t least = 0;
-        for (uint32_t c = 0; c < count; ++c) {
-            if (taken[c])
-                continue;
-            int64_t cost = 0;
-            for (const WeightedEdge& e : edges) {
-                const int32_t other = e.a == state ? e.b : e.b == state ? e.a : 0;
-                if (other > 0 && given.at(static_cast<std::size_t>(other - 1)))
-                    cost += e.weight * CodeDistance(c, *given[static_cast<std::size_t>(other - 1)]);
-            }
-            if (!pick || cost < least) {
-                pick = c;
-                least = cost;
-            }
+        std::vector<CodedNeighbour> neighbours;
+        for (const WeightedEdge& e : edges) {
+            const int32_t other = e.a == state ? e.b : e.b == state ? e.a : 0;
+            if (other > 0 && given.at(static_cast<std::size_t>(other - 1)))
+                neighbours.push_back({*given[static_cast<std::size_t>(other - 1)], e.weight});
         }
-        given[s] = *pick;
-        taken[*pick] = true;
+        const uint32_t pick = CheapestFreeCode(count, taken, neighbours);
+        given[s] = pick;
+        taken |= uint64_t{1} << pick;
     }
     std::vector<uint32_t> out;
     for (const auto& c : given)

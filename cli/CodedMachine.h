@@ -38,9 +38,19 @@ using Assignment = std::vector<std::optional<uint32_t>>;
 // The codes when every state has one.
 std::optional<std::vector<uint32_t>> CompleteCodes(const Assignment& codes);
 
+struct CodedNeighbour {
+    uint32_t code = 0;
+    int64_t weight = 0; // of the edge to it
+};
+
+// The code below codeCount (at most 64) that is not in the mask `taken` and costs least beside
+// the neighbours, the smallest of equals. Some code must be free.
+uint32_t CheapestFreeCode(uint32_t codeCount, uint64_t taken,
+                          const std::vector<CodedNeighbour>& neighbours);
+
 // Gives each state without a code, in number order, the free code that adds the least
-// switching cost towards the codes given so far (ties: the smallest code). There must be no
-// more states than codes of codeLen bits.
+// switching cost towards the codes given so far (CheapestFreeCode). There must be no more
+// states than codes of codeLen bits.
 std::vector<uint32_t> FillUncoded(const Assignment& codes, int codeLen,
                                   const std::vector<WeightedEdge>& edges);
 

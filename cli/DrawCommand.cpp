@@ -9,11 +9,9 @@ namespace tcoder::cli {
 namespace {
 
 constexpr OptionSpec Options[] = {
-    CodesOption,
-    FillCodesOption,
-    BudgetOption,
-    NodesOption,
-    {"--out", "-o", "GRAPH.svg", "the picture to write (-: standard output)"},
+    CodesOption,  FillCodesOption,
+    BudgetOption, NodesOption,
+    JobsOption,   {"--out", "-o", "GRAPH.svg", "the picture to write (-: standard output)"},
 };
 
 int Draw(const Words& words, const Io& io) {

@@ -26,6 +26,7 @@ constexpr OptionSpec Options[] = {
      "code that adds the least switching cost (the result stays as it was)"},
     BudgetOption,
     NodesOption,
+    JobsOption,
     {"--out", "", "PATH",
      "write the result file to PATH (one FILE only; -: to standard output,\n"
      "instead of what it holds as text)"},

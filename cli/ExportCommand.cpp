@@ -40,6 +40,7 @@ constexpr OptionSpec Options[] = {
     FillCodesOption,
     BudgetOption,
     NodesOption,
+    JobsOption,
     {"--out", "-o", "OUT", "the file to write (-: standard output)"},
 };
 

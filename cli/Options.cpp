@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <thread>
 
 namespace tcoder::cli {
 
@@ -34,6 +35,15 @@ uint64_t ParseNodes(const std::string& text) {
     if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc() || p != last)
         throw UsageError{"--nodes takes a whole number of search nodes, not \"" + text + "\""};
     return v;
+}
+
+unsigned ParseJobs(const std::string& text) {
+    uint64_t v = 0;
+    const char* last = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), last, v);
+    if (text[0] < '0' || text[0] > '9' || ec != std::errc() || p != last || v < 1 || v > 1024)
+        throw UsageError{"--jobs takes a number of threads from 1 to 1024, not \"" + text + "\""};
+    return static_cast<unsigned>(v);
 }
 
 // How the word names the option: as it is, or with "=value" after it; none when it does not.
@@ -124,6 +134,8 @@ CodeWords CodeWords::Read(const Words& words) {
         c.budgetSeconds = ParseBudget(*b);
     if (const auto n = words.value("--nodes"))
         c.nodes = ParseNodes(*n);
+    if (const auto j = words.value("--jobs"))
+        c.jobs = ParseJobs(*j);
     return c;
 }
 
@@ -138,6 +150,7 @@ std::optional<SearchLimits> CodeWords::limits() const {
         l.time = std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::chrono::duration<double>(*seconds));
     l.nodes = nodes;
+    l.jobs = jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
     return l;
 }
 

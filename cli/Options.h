@@ -61,6 +61,7 @@ struct CodeWords {
     bool fill = false;
     std::optional<double> budgetSeconds;
     std::optional<uint64_t> nodes;
+    std::optional<unsigned> jobs;
 
     static CodeWords Read(const Words& words);
     // The search's limits; none: run no search.
@@ -77,6 +78,9 @@ inline constexpr OptionSpec NodesOption{
     "--nodes", "", "N",
     "stop the search after N nodes: the same result on every computer\n"
     "(with --budget too, whichever comes first; 0: no search)"};
+inline constexpr OptionSpec JobsOption{
+    "--jobs", "", "N",
+    "threads for the search (default: one per core); the same result for any\nnumber"};
 inline constexpr OptionSpec CodesOption{
     "--codes", "", "SET",
     "greedy (default; the codes encode gives), binary (state n gets n-1)\n"

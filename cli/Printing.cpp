@@ -54,6 +54,19 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
+// What ended the search before it was through; null when nothing did.
+nlohmann::ordered_json StopName(SearchStop stop) {
+    switch (stop) {
+    case SearchStop::Time:
+        return "time";
+    case SearchStop::Nodes:
+        return "nodes";
+    case SearchStop::Finished:
+        break;
+    }
+    return nullptr;
+}
+
 void PrintComparison(const ChosenCodes& c, const Run& o, std::ostream& out) {
     out << "Switching cost (weighted flip-flop toggles):\n";
     out << "  greedy  "
@@ -67,7 +80,11 @@ void PrintComparison(const ChosenCodes& c, const Run& o, std::ostream& out) {
     }
     const SearchResult& b = *c.best;
     out << "  best    " << b.cost << (b.optimal ? " (optimal)" : " (best found)") << '\n';
-    out << "  lower bound " << b.lowerBound << ", " << b.nodes << " nodes searched\n\n";
+    out << "  lower bound " << b.lowerBound << ", " << b.nodes << " nodes searched"
+        << (b.stop == SearchStop::Time    ? ", stopped by the time budget"
+            : b.stop == SearchStop::Nodes ? ", stopped by the node limit"
+                                          : "")
+        << "\n\n";
 
     // The best codes beside the greedy ones.
     const std::vector<std::string> greedy = CodeTexts(c.greedy, o.codeLen);
@@ -176,7 +193,8 @@ void PrintJson(const FileReport& r, bool withCompare, std::ostream& out) {
                                 {"best_codes", bestCodes},
                                 {"best_is_optimal", b && b->optimal},
                                 {"lower_bound", b ? Json(b->lowerBound) : Json(nullptr)},
-                                {"nodes", b ? b->nodes : 0}};
+                                {"nodes", b ? b->nodes : 0},
+                                {"stopped", b ? StopName(b->stop) : Json(nullptr)}};
         } else
             j["compare"] = nullptr;
     }

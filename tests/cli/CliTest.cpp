@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "NativeFile.h"
 #include "NonRegularFiles.h"
+#include "Options.h"
 #include "SkipReasons.h"
 #include "Windows1251.h"
 
@@ -12,6 +13,7 @@
 
 #include <bit>
 #include <cstring>
+#include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
@@ -264,7 +266,7 @@ TEST(Compare, GreedyBinaryAndBest) {
     c.erase("best_codes");
     c.erase("nodes");
     EXPECT_EQ(c, Json::parse(R"({"greedy":9,"greedy_filled":false,"binary":12,"best":9,
-                                 "best_is_optimal":true,"lower_bound":9})"));
+                                 "best_is_optimal":true,"lower_bound":9,"stopped":null})"));
     EXPECT_TRUE(js[1]["compare"]["greedy"].is_null());
     EXPECT_EQ(js[1]["compare"]["best"], 2);
     EXPECT_TRUE(js[2]["compare"].is_null());
@@ -314,7 +316,18 @@ TEST(Compare, LimitsOfTheSearch) {
     const auto once = RunTool({"encode", "--json", "--compare", "--nodes", "2000", f}).json().at(0);
     const auto again = RunTool({"encode", "--json", "--compare", "--nodes=2000", f}).json().at(0);
     EXPECT_EQ(once["compare"], again["compare"]);
+    // And for any number of threads.
+    for (const char* jobs : {"--jobs=1", "--jobs=3"})
+        EXPECT_EQ(RunTool({"encode", "--json", "--compare", "--nodes", "2000", jobs, f})
+                      .json()
+                      .at(0)["compare"],
+                  once["compare"])
+            << jobs;
     EXPECT_EQ(once["compare"]["nodes"], 2000);
+    EXPECT_EQ(once["compare"]["stopped"], "nodes");
+    EXPECT_NE(RunTool({"encode", "--compare", "--nodes", "2000", f})
+                  .out.find(" 2000 nodes searched, stopped by the node limit\n"),
+              std::string::npos);
     EXPECT_EQ(once["compare"]["best_is_optimal"], false);
     EXPECT_LT(once["compare"]["lower_bound"], once["compare"]["best"]);
     EXPECT_LE(once["compare"]["best"], once["compare"]["greedy"]);
@@ -407,6 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"import", "m.kiss2", "-o", ""}, "-o needs a value"},
                     UsageCase{{"encode", "--nodes", "1e6", "a.prs"}, "--nodes"},
                     UsageCase{{"encode", "--nodes=-5", "a.prs"}, "--nodes"},
+                    UsageCase{{"encode", "--jobs", "0", "a.prs"}, "--jobs"},
+                    UsageCase{{"encode", "--jobs=many", "a.prs"}, "not \"many\""},
+                    UsageCase{{"export", "a.prs", "--jobs", "-1"}, "--jobs"},
                     UsageCase{{"import", "m.kiss2"}, "-o"},
                     UsageCase{{"import", "a.kiss2", "b.kiss2", "-o", "t.prs"}, "one KISS2"},
                     UsageCase{{"export", "m.kiss2", "--format", "pla", "--colour", "-o", "m.pla"},
@@ -477,6 +493,25 @@ TEST(Usage, HelpCountsOnlyWhereAnOptionCanStand) {
         const ToolRun r = RunTool(args);
         EXPECT_EQ(r.status, ExitFileOrRunFailure) << args[1];
         EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
+    }
+    // Without --budget or --nodes the search has five seconds, on every core.
+    TEST(Usage, TheSearchHasFiveSecondsUnlessTold) {
+        const OptionSpec options[] = {BudgetOption, NodesOption, JobsOption};
+        const auto limitsOf = [&options](const std::vector<std::string>& words) {
+            return CodeWords::Read(*ReadWords(words, options)).limits();
+        };
+        const std::optional<SearchLimits> plain = limitsOf({"a.prs"});
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(plain->time, std::chrono::seconds(5));
+        EXPECT_EQ(plain->nodes, std::nullopt);
+        EXPECT_EQ(plain->jobs, std::max(1u, std::thread::hardware_concurrency()));
+        // A node limit alone: no time limit.
+        const std::optional<SearchLimits> nodes =
+            limitsOf({"--nodes", "7", "--jobs", "2", "a.prs"});
+        ASSERT_TRUE(nodes);
+        EXPECT_EQ(nodes->time, std::nullopt);
+        EXPECT_EQ(nodes->nodes, 7u);
+        EXPECT_EQ(nodes->jobs, 2u);
     }
 }
 

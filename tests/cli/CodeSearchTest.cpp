@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -63,7 +64,24 @@ void ExpectValid(const SearchResult& r, const Instance& in) {
     EXPECT_EQ(SwitchingCost(in.edges, r.codes), r.cost);
 }
 
-TEST(ExactSearch, MatchesExhaustiveEnumeration) {
+// The ways to run the search that must all give the same proven optimum, codes included: with
+// the annealing (which solves small machines alone) and without it, so that the tree search
+// has to find the optimum itself, on one thread and on several.
+struct Way {
+    bool anneal;
+    unsigned jobs;
+};
+constexpr Way Ways[] = {{true, 1}, {false, 1}, {false, 3}, {true, 4}};
+
+SearchLimits LimitsOf(const Way& way, std::optional<uint64_t> nodes = std::nullopt) {
+    SearchLimits l;
+    l.nodes = nodes;
+    l.jobs = way.jobs;
+    l.anneal = way.anneal;
+    return l;
+}
+
+TEST(ExactSearch, MatchesExhaustiveEnumerationWithTheSameCodesEveryWay) {
     struct Shape {
         int32_t states;
         int codeLen;
@@ -80,37 +98,82 @@ TEST(ExactSearch, MatchesExhaustiveEnumeration) {
     for (const Shape& s : shapes) {
         for (int round = 0; round < 4; ++round) {
             const Instance in = RandomInstance(rng, s.states, s.codeLen, s.density, s.lightest);
-            const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, {});
             SCOPED_TRACE(testing::Message()
                          << s.states << " states, " << s.codeLen << " bits, lightest " << s.lightest
                          << ", round " << round);
-            ExpectValid(r, in);
-            EXPECT_TRUE(r.optimal);
-            EXPECT_EQ(r.cost, ExhaustiveBest(in));
-            EXPECT_EQ(r.lowerBound, r.cost);
+            const int64_t best = ExhaustiveBest(in);
+            std::optional<std::vector<uint32_t>> first;
+            for (const Way& way : Ways) {
+                SCOPED_TRACE(testing::Message()
+                             << "anneal " << way.anneal << ", " << way.jobs << " threads");
+                const SearchResult r =
+                    FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf(way));
+                ExpectValid(r, in);
+                EXPECT_TRUE(r.optimal);
+                EXPECT_EQ(r.stop, SearchStop::Finished);
+                EXPECT_EQ(r.cost, best);
+                EXPECT_EQ(r.lowerBound, r.cost);
+                if (!first)
+                    first = r.codes;
+                EXPECT_EQ(r.codes, *first);
+            }
         }
     }
 }
 
-TEST(ExactSearch, NodeLimitStopsTheSameWayEveryTime) {
+TEST(ExactSearch, NodeLimitStopsTheSameWayForAnyThreads) {
     std::mt19937 rng(3);
     for (int round = 0; round < 12; ++round) {
         // Stops in each of the smaller machines and in the whole one.
         const Instance in = RandomInstance(rng, 8, 3, 0.8, round % 3 == 0 ? -2 : 1);
-        SearchLimits limits;
-        limits.nodes = 1 + 5 * round;
-        const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, limits);
-        const SearchResult again = FindBestCodes(in.states, in.codeLen, in.edges, limits);
-        SCOPED_TRACE(round);
-        ExpectValid(r, in);
-        EXPECT_EQ(r.codes, again.codes);
-        EXPECT_EQ(r.nodes, again.nodes);
-        EXPECT_LE(r.nodes, *limits.nodes);
-        // Stopped or not, the bound holds and the cost is reached.
+        const uint64_t nodes = 1 + 5 * static_cast<uint64_t>(round);
         const int64_t best = ExhaustiveBest(in);
-        EXPECT_LE(r.lowerBound, best);
-        EXPECT_GE(r.cost, best);
-        EXPECT_EQ(r.optimal, r.cost == r.lowerBound);
+        for (const bool anneal : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", anneal " << anneal);
+            const SearchResult r =
+                FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({anneal, 1}, nodes));
+            ExpectValid(r, in);
+            EXPECT_LE(r.nodes, nodes);
+            // Stopped or not, the bound holds and the cost is reached.
+            EXPECT_LE(r.lowerBound, best);
+            EXPECT_GE(r.cost, best);
+            EXPECT_EQ(r.optimal, r.cost == r.lowerBound);
+            // A run the limit did not stop is through: the optimum proven.
+            if (r.stop == SearchStop::Nodes)
+                EXPECT_EQ(r.nodes, nodes);
+            else
+                EXPECT_TRUE(r.optimal);
+            for (const unsigned jobs : {1u, 2u, 5u}) {
+                const SearchResult again =
+                    FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({anneal, jobs}, nodes));
+                EXPECT_EQ(again.codes, r.codes) << jobs << " threads";
+                EXPECT_EQ(again.cost, r.cost) << jobs << " threads";
+                EXPECT_EQ(again.lowerBound, r.lowerBound) << jobs << " threads";
+                EXPECT_EQ(again.nodes, r.nodes) << jobs << " threads";
+                EXPECT_EQ(again.stop, r.stop) << jobs << " threads";
+            }
+        }
+    }
+}
+
+// The search keeps the cheapest start: with no annealing and a single node it has only the
+// starts and binary codes to go by.
+TEST(ExactSearch, TheCheapestStartIsTheFloorOfTheResult) {
+    std::mt19937 rng(13);
+    for (int round = 0; round < 6; ++round) {
+        const Instance in = RandomInstance(rng, 8, 3, 0.9);
+        const int64_t best = ExhaustiveBest(in);
+        const SearchResult optimum =
+            FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({true, 1}));
+        ASSERT_EQ(optimum.cost, best);
+        std::vector<uint32_t> worse = BinaryCodes(in.states);
+        std::reverse(worse.begin(), worse.end());
+        const SearchResult r =
+            FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({false, 1}, 1),
+                          {worse, optimum.codes, {0, 1}});
+        SCOPED_TRACE(round);
+        EXPECT_EQ(r.cost, best);
+        EXPECT_LE(r.nodes, 1u);
     }
 }
 
@@ -123,10 +186,11 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
     limits.nodes = 100;
     const SearchResult r = FindBestCodes(16, 4, MergeUndirected(m.rows), limits);
     EXPECT_EQ(r.codes,
-              (std::vector<uint32_t>{9, 8, 10, 11, 13, 15, 3, 2, 6, 14, 4, 0, 12, 5, 7, 1}));
+              (std::vector<uint32_t>{6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9}));
     EXPECT_EQ(r.cost, 79);
     EXPECT_EQ(r.lowerBound, 77);
     EXPECT_EQ(r.nodes, 100u);
+    EXPECT_EQ(r.stop, SearchStop::Nodes);
 }
 
 TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
@@ -141,6 +205,7 @@ TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
                                          {std::chrono::milliseconds(50), {}}, {start});
     ExpectValid(r, in);
     EXPECT_FALSE(r.optimal);
+    EXPECT_EQ(r.stop, SearchStop::Time);
     EXPECT_LE(r.cost, SwitchingCost(in.edges, start));
     EXPECT_LT(r.lowerBound, r.cost);
 }
