@@ -560,9 +560,16 @@ def main():
           + ", ".join(f"{s} {t:.1f} s" for s, t in workers[0].seconds.items()), flush=True)
 
     queue = list(mutants)
-    lock = threading.Lock()  # the queue and the results
+    lock = threading.Lock()  # the queue, the results and the log
     results = []
     stop = threading.Event()
+    # Each outcome as it comes, so that an interrupted run keeps what it found; sorted at the end.
+    log_path = WORK / "results.txt"
+    log = log_path.open("w", encoding="utf-8", buffering=1)
+
+    def record(m, outcome):
+        results.append((m, outcome))
+        log.write(f"{outcome[0]}\t{m.where()}\t{outcome[1]}\n")
 
     def work(worker):
         while not stop.is_set():
@@ -572,7 +579,9 @@ def main():
                 m = queue.pop(0)
             outcome = worker.try_mutant(m)
             with lock:
-                results.append((m, outcome))
+                if stop.is_set():
+                    return  # its suite was stopped, not failed
+                record(m, outcome)
                 done = len(results)
                 if outcome[0] == "survived" and m.key() not in equivalent:
                     print(f"survived: {m.where()}", flush=True)
@@ -582,23 +591,25 @@ def main():
     threads = [threading.Thread(target=work, args=(w,), daemon=True) for w in workers]
     for t in threads:
         t.start()
+    interrupted = False
     try:
         for t in threads:
             while t.is_alive():
                 t.join(0.5)
     except KeyboardInterrupt:
-        stop.set()
+        interrupted = True
+        with lock:
+            stop.set()
         for w in workers:
             w.stop()
-        print("scripts/mutants: interrupted; the copies are brought back at the next run",
-              file=sys.stderr)
         for t in threads:
             t.join()
-        return 130
+        print(f"scripts/mutants: interrupted after {len(results)} of {len(mutants)} mutants; "
+              "the copies are brought back at the next run", file=sys.stderr)
 
+    log.close()
     results.sort(key=lambda r: (r[0].path, r[0].line))
-    log = WORK / "results.txt"
-    with log.open("w", encoding="utf-8") as f:
+    with log_path.open("w", encoding="utf-8") as f:
         for m, (status, detail) in results:
             f.write(f"{status}\t{m.where()}\t{detail}\n")
     survivors = [m for m, (s, _) in results if s == "survived" and m.key() not in equivalent]
@@ -609,7 +620,9 @@ def main():
             print("  " + m.where())
         print()
     summary(results, equivalent)
-    print(f"\nEvery mutant with its outcome: {log.relative_to(ROOT)}")
+    print(f"\nEvery mutant with its outcome: {log_path.relative_to(ROOT)}")
+    if interrupted:
+        return 130
     return 1 if survivors else 0
 
 

@@ -142,6 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadCase{".i x\n", 1, "non-negative number"}, BadCase{".i 1 2\n", 1, "one number"},
         BadCase{".i -1\n", 1, "non-negative number"}, BadCase{".i 1\n.i 1\n", 2, "second .i"},
+        // Each header number, whole: the message names the line and the word.
+        BadCase{".i 1x\n", 1, ".i takes a non-negative number, not \"1x\""},
+        BadCase{".i\n", 1, ".i takes one number"},
+        BadCase{".i 1\n.o +1\n", 2, ".o takes a non-negative number, not \"+1\""},
+        BadCase{".o 1\n.i 2147483648\n", 2, ".i takes a non-negative number, not \"2147483648\""},
+        BadCase{".p 1 2\n", 1, ".p takes one number"}, BadCase{".s\n", 1, ".s takes one number"},
+        BadCase{".o 1\n.o 1\n", 2, "second .o line"}, BadCase{".p 2\n.p 2\n", 2, "second .p line"},
+        BadCase{".s 2\n.s 2\n", 2, "second .s line"}, BadCase{".r\n", 1, ".r takes one state name"},
+        BadCase{".r a b\n", 1, ".r takes one state name"},
+        BadCase{".r a\n.r a\n", 2, "second .r line"},
+        BadCase{".i 1\n.o 1\n.r ANY\n", 3, "the reset state cannot be \"ANY\""},
         BadCase{".i 1\n0 a b 1\n", 2, "before the .i and .o"},
         BadCase{".i 1\n.o 1\n0 a b\n", 3, "needs 4 fields"},
         BadCase{".i 2\n.o 1\n\n0 a b 1\n", 4, "input \"0\" has 1 bits"},

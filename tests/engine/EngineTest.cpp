@@ -430,6 +430,34 @@ TEST(Routines, SurviveArbitraryStores) {
     }
 }
 
+TEST(Routines, RefuseACountBeyondTheTableBeforeChangingAnything) {
+    struct Case {
+        const char* name;
+        void (*routine)(Store&);
+        bool countsEdges; // EdgeCount, else RowCount
+    };
+    const Case cases[] = {{"OrderPairs", OrderPairs, false},
+                          {"MergeEdges", MergeEdges, false},
+                          {"OrderEdges", OrderEdges, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = std::make_unique<Store>();
+        for (int32_t i = 1; i <= MaxRows; ++i) {
+            s->Table[i] = {1, 2, i};    // each row would be turned round, and all merged
+            s->EdgeList[i] = {2, 1, i}; // each edge would move to EdgeOrder
+        }
+        (c.countsEdges ? s->EdgeCount : s->RowCount) = MaxRows + 1;
+        const auto before = std::make_unique<Store>(*s);
+        EXPECT_THROW(c.routine(*s), std::out_of_range);
+        for (int32_t i = 1; i <= MaxRows; ++i) {
+            ASSERT_EQ(s->Table[i], before->Table[i]) << "row " << i;
+            ASSERT_EQ(s->EdgeList[i], before->EdgeList[i]) << "edge " << i;
+            ASSERT_EQ(s->EdgeOrder[i], before->EdgeOrder[i]) << "slot " << i;
+        }
+        EXPECT_EQ(s->EdgeCount, before->EdgeCount);
+    }
+}
+
 TEST(RoundQuality, KeepsFortySignificantBitsWithHalvesAwayFromZero) {
     struct Case {
         int64_t totalCost, weightSum;

@@ -83,6 +83,13 @@ TEST_F(TableFileTest, RefusesRowCountOutsideCapacityAndKeepsEarlierFile) {
     }
 }
 
+TEST_F(TableFileTest, WritesAnEmptyTable) {
+    RecordingSink sink;
+    ASSERT_TRUE(WriteTableFile(path("empty.prs"), 0, 0, goldenRows(), sink));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(test::FileBytes(path("empty.prs")).toHex(), Int32Bytes({0, 0}).toHex());
+}
+
 TEST_F(TableFileTest, WritesFullCapacity) {
     RowTable rows;
     for (int32_t i = 1; i <= MaxRows; ++i)

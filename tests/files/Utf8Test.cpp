@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"above_u10ffff", "\xF4\x90\x80\x80", All, {0}},
         Utf8Case{"bad_second_byte_below", "\xC2\x7F", All, {0}},
         Utf8Case{"bad_second_byte_above", "\xDF\xC0", All, {0}},
+        Utf8Case{"three_bytes_bad_second_byte_above", "\xE1\xC0\x80", All, {0}},
+        Utf8Case{"four_bytes_bad_second_byte_above", "\xF1\xC0\x80\x80", All, {0}},
         Utf8Case{"bad_third_byte_below", "\xE1\x80\x7F", All, {0}},
         Utf8Case{"bad_third_byte_above", "\xEC\xBF\xC0", All, {0}},
         Utf8Case{"bad_fourth_byte_below", "\xF1\x80\x80\x7F", All, {0}},
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"two_bytes_cut_at_the_end", "a\xC3\xA9", 2, {1, 0}},
         Utf8Case{"three_bytes_cut_after_two", "\xE2\x82\xAC", 2, {0}},
         Utf8Case{"four_bytes_cut_after_three", "\xF0\x9F\x98\x80", 3, {0}},
-        Utf8Case{"four_bytes_cut_after_one", "\xF0\x9F\x98\x80", 1, {0}}),
+        Utf8Case{"four_bytes_cut_after_one", "\xF0\x9F\x98\x80", 1, {0}},
+        Utf8Case{"valid_text_before_a_bad_byte", "ab\xFF", 2, {1, 1}}),
     [](const auto& row) { return row.param.name; });
 
 } // namespace

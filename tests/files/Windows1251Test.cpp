@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         LackingCase{"zero_width_and_bom_left_out", QString::fromUtf16(u"\uFEFFa\u200Bb\u2060"),
                     "ab"},
         LackingCase{"astral_tag_left_out", QString::fromUtf16(u"x\U000E0041y"), "xy"},
+        // fromUtf16 takes a leading U+FEFF for a byte-order mark: this one reaches the encoder.
+        LackingCase{"bom_inside_text_left_out", QString::fromUtf16(u"a\uFEFFb"), "ab"},
         LackingCase{"soft_hyphen_is_in_the_code_page", QString::fromUtf16(u"\u00AD"), "\xad"},
         LackingCase{"lone_low_surrogate", QString(QChar(0xDC00)) + "A", Sub + "A"},
         LackingCase{"lone_high_surrogate", "A" + QString(QChar(0xD800)) + "B", "A" + Sub + "B"}),
