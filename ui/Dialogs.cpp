@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "HelpRequests.h"
+#include "Properties.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -111,7 +112,7 @@ MsgButton QtMessageBoxes::show(QWidget* parent, const QString& text, MsgIcon ico
                          [&box] { box.requestHelp(); });
         // F1 then opens the same topic; in a box without Help it opens the topic of the
         // window the box belongs to (the program's F1 filter looks for this property).
-        box.setProperty("helpContext", helpContext);
+        box.setProperty(prop::HelpContext, helpContext);
     }
 
     auto find = [&](MsgButton which) -> QAbstractButton* {
@@ -151,6 +152,15 @@ std::optional<QString> QtFileChooser::openFile(QWidget* parent, const FileDialog
 
 std::optional<QString> QtFileChooser::saveFile(QWidget* parent, const FileDialogOptions& options) {
     return runFileDialog(parent, options, QFileDialog::AcceptSave);
+}
+
+void saveToChosenFile(FileChooser& chooser, MessageBoxes& boxes, QWidget* parent,
+                      const FileDialogOptions& options, const FileWriter& write) {
+    const auto path = chooser.saveFile(parent, options);
+    if (!path)
+        return;
+    BoxMessageSink sink(boxes, parent);
+    write(*path, sink);
 }
 
 void BoxMessageSink::error(const QString& text, int helpContext) {

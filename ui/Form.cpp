@@ -1,6 +1,8 @@
 #include "Form.h"
 
+#include "Keys.h"
 #include "Look.h"
+#include "Properties.h"
 #include "WindowFrame.h"
 
 #include <QAbstractButton>
@@ -10,24 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-// The pictures are compiled into the static window library, where nothing would pull them
-// into a program; every window is a Form, so they are registered with this file.
-static void initPictures() {
-    Q_INIT_RESOURCE(pictures);
-}
-
 namespace {
-const bool picturesReady = (initPictures(), true);
-
-bool isEnter(const QKeyEvent* key) {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-// The keys that press whatever has the focus.
-bool pressesFocused(const QKeyEvent* key) {
-    return isEnter(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
-}
 
 bool isModifierOnly(const QKeyEvent* key) {
     switch (key->key()) {
@@ -51,8 +36,8 @@ bool isModifierOnly(const QKeyEvent* key) {
 Form::Form(QWidget* parent, Qt::WindowFlags titleButtons, int helpContext)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint | titleButtons) {
-    setProperty("helpContext", helpContext);
-    setProperty("helpPopup", bool(titleButtons & Qt::WindowContextHelpButtonHint));
+    setProperty(prop::HelpContext, helpContext);
+    setProperty(prop::HelpPopup, bool(titleButtons & Qt::WindowContextHelpButtonHint));
 }
 
 void Form::setPlace(Place place, QPoint frameTopLeft) {
@@ -118,7 +103,7 @@ bool Form::guardKey(QObject* watched, QEvent* event) {
             held_ = nullptr;
             break;
         }
-        if (pressesFocused(key))
+        if (keys::pressesFocused(key))
             return true;
         if (event->type() == QEvent::KeyPress && !isModifierOnly(key))
             held_ = nullptr;
@@ -135,7 +120,7 @@ void Form::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (isEnter(event)) {
+    if (keys::isEnter(event)) {
         if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
             if (button->isEnabled())
                 button->click();

@@ -1,5 +1,6 @@
 #include "HelpViewer.h"
 
+#include "Properties.h"
 #include "WindowFrame.h"
 
 #include <QApplication>
@@ -476,13 +477,13 @@ bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     // on to the window it belongs to, whose topic then opens in the help window.
     bool handedOn = false;
     for (QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant context = w->property("helpContext");
+        const QVariant context = w->property(prop::HelpContext);
         if (!context.isValid()) {
             handedOn = handedOn || w->isWindow();
             continue;
         }
         if (!key->isAutoRepeat()) {
-            if (!handedOn && w->window()->property("helpPopup").toBool())
+            if (!handedOn && w->window()->property(prop::HelpPopup).toBool())
                 help_.showPopup(w, context.toInt(), w->mapToGlobal(QPoint(0, 0)));
             else
                 help_.showTopic(w, context.toInt());

@@ -1,12 +1,10 @@
 #include "Intro.h"
 
 #include "HelpContexts.h"
-#include "InstallDir.h"
 #include "ui_Intro.h"
 
-TForm2::TForm2(Services& services, QWidget* parent)
-    : Form(parent, {}, tcoder::help::StartWindow), ui(std::make_unique<Ui::TForm2>()),
-      services_(services) {
+TForm2::TForm2(Services&, QWidget* parent)
+    : Form(parent, {}, tcoder::help::StartWindow), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     finishForm();
     setPlace(Place::At, QPoint(259, 182));
@@ -22,15 +20,9 @@ TForm2::TForm2(Services& services, QWidget* parent)
     connect(ui->LbOk, &ClickLabel::clicked, this, &TForm2::Button1Click);
     connect(ui->Label7, &ClickLabel::clicked, this, &TForm2::LbCancelClick);
     connect(ui->LbCancel, &ClickLabel::clicked, this, &TForm2::LbCancelClick);
-
-    FormCreate();
 }
 
 TForm2::~TForm2() = default;
-
-void TForm2::FormCreate() {
-    services_.help.setHelpFile(HelpFileIn(ReadInstallDir()));
-}
 
 void TForm2::Button1Click() {
     hide();

@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include "Properties.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -71,7 +73,7 @@ void applyFaces(QWidget* window) {
     QList<QWidget*> widgets{window};
     widgets += window->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
-        const QVariant name = w->property("face");
+        const QVariant name = w->property(prop::Face);
         if (name.isValid())
             w->setFont(font(name.toString()));
     }
@@ -90,7 +92,7 @@ QPixmap picture(const QString& name, qreal devicePixelRatio) {
 
 void applyPictures(QWidget* window) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        const QVariant name = label->property("picture");
+        const QVariant name = label->property(prop::Picture);
         if (!name.isValid())
             continue;
         const QPixmap p = picture(name.toString(), label->devicePixelRatioF());

@@ -153,12 +153,11 @@ void TMain_form::Button2Click() {
 }
 
 void TMain_form::Savetofile1Click() {
-    const auto path = services_.chooser.saveFile(this, tableDialog(QStringLiteral("sdPerStat")));
-    if (!path)
-        return;
-    BoxMessageSink sink(services_.boxes, this);
-    const tcoder::Store& s = services_.store;
-    tcoder::WriteTableFile(*path, s.RowCount, s.StateCount, s.Table, sink);
+    saveToChosenFile(services_.chooser, services_.boxes, this,
+                     tableDialog(QStringLiteral("sdPerStat")),
+                     [&s = services_.store](const QString& path, tcoder::MessageSink& sink) {
+                         tcoder::WriteTableFile(path, s.RowCount, s.StateCount, s.Table, sink);
+                     });
 }
 
 void TMain_form::Loadfromfile1Click() {

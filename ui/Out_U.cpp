@@ -49,11 +49,10 @@ void TOut_form::Button2Click() {
     const FileDialogOptions options{QStringLiteral("sdSavRes"),
                                     QStringLiteral("Файлы ррезультатов *.txt|*.txt"),
                                     QStringLiteral("txt"), QDir::currentPath()};
-    const auto path = services_.chooser.saveFile(this, options);
-    if (!path)
-        return;
-    BoxMessageSink sink(services_.boxes, this);
-    tcoder::WriteResultFile(*path, ui->K1->text(), codeLines(), sink);
+    saveToChosenFile(services_.chooser, services_.boxes, this, options,
+                     [this](const QString& path, tcoder::MessageSink& sink) {
+                         tcoder::WriteResultFile(path, ui->K1->text(), codeLines(), sink);
+                     });
 }
 
 void TOut_form::SBHelpClick() {

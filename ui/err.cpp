@@ -29,13 +29,11 @@ void TError_form::Button2Click() {
     const FileDialogOptions options{QStringLiteral("sdErrSv"),
                                     QStringLiteral("Таблицы состояния переходов |*.prs"),
                                     QStringLiteral("prs"), QDir::currentPath()};
-    const auto path = services_.chooser.saveFile(this, options);
-    if (!path)
-        return;
     // During a run WorkTable holds the table as it was before the run reordered Table.
-    tcoder::Store& s = services_.store;
-    BoxMessageSink sink(services_.boxes, this);
-    tcoder::WriteTableFile(*path, s.EdCount, s.StateCount, s.WorkTable, sink);
+    saveToChosenFile(services_.chooser, services_.boxes, this, options,
+                     [&s = services_.store](const QString& path, tcoder::MessageSink& sink) {
+                         tcoder::WriteTableFile(path, s.EdCount, s.StateCount, s.WorkTable, sink);
+                     });
 }
 
 void TError_form::SBHelpClick() {

@@ -5,6 +5,7 @@
 #include "ClickLabel.h"
 #include "HelpViewer.h"
 #include "ModalAnswerer.h"
+#include "WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -206,5 +207,5 @@ void TstAccess::clickedLabelsArePressed() {
     QCOMPARE(finished.front().front().toInt(), result);
 }
 
-QTEST_MAIN(TstAccess)
+WINDOW_TEST_MAIN(TstAccess)
 #include "tst_access.moc"
