@@ -38,6 +38,12 @@ tcoder_screen_packages=(
   xvfb xauth xdotool x11-utils openbox imagemagick
 )
 
+# Listening to the program as a blind student does (scripts/screenreader), on top of the screen
+# list: Orca on the accessibility bus, speech-dispatcher's dummy output, a Russian locale.
+tcoder_screenreader_packages=(
+  orca speech-dispatcher at-spi2-core python3-pyatspi dbus-daemon locales
+)
+
 # Putting the codes through logic synthesis (bench/synthesis), on top of the run list.
 tcoder_synthesis_packages=(
   berkeley-abc gnuplot-nox

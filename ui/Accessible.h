@@ -4,3 +4,9 @@
 #pragma once
 
 void installAccessibleInterfaces();
+
+class QWidget;
+
+// A read-only text (a list, the help) gets a keyboard caret, which a screen reader follows line
+// by line, whenever one is listening; without one the keys scroll it, and no caret shows.
+void caretWhileReaderListens(QWidget* textView);

@@ -6,6 +6,7 @@
 #include "WindowFrame.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -58,14 +59,20 @@ void Form::finishForm() {
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
-    if (guardKey(watched, event))
+    if (guard_.filter(watched, event))
         return true;
     return QDialog::eventFilter(watched, event);
 }
 
-bool Form::guardKey(QObject* watched, QEvent* event) {
+void KeyGuard::reset() {
+    held_ = nullptr;
+    lastFocus_ = nullptr;
+    movingOff_ = false;
+}
+
+bool KeyGuard::filter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
+    if (!widget || widget->window() != window_)
         return false;
     switch (event->type()) {
     case QEvent::FocusOut:
@@ -74,6 +81,13 @@ bool Form::guardKey(QObject* watched, QEvent* event) {
             movingOff_ = true;
         break;
     case QEvent::FocusIn:
+        // Before the control itself answers: a text field moves its caret and selection as it
+        // takes the focus, and a screen reader that hears of those first takes the focus for
+        // granted and never says where it is.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(widget, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
         if (movingOff_)
             held_ = widget;
         else if (widget != held_)
@@ -84,7 +98,7 @@ bool Form::guardKey(QObject* watched, QEvent* event) {
     case QEvent::EnabledChange:
         // In a window that is not active the focus moves without focus events.
         if (!widget->isEnabled() && (movingOff_ || lastFocus_ == widget)) {
-            held_ = focusWidget() ? focusWidget() : this;
+            held_ = window_->focusWidget() ? window_->focusWidget() : window_;
             lastFocus_ = held_;
             movingOff_ = false;
         }
@@ -98,7 +112,7 @@ bool Form::guardKey(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!held_)
             break;
-        QWidget* focus = focusWidget() ? focusWidget() : this;
+        QWidget* focus = window_->focusWidget() ? window_->focusWidget() : window_;
         if (focus != held_) {
             held_ = nullptr;
             break;
@@ -156,9 +170,7 @@ void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    held_ = nullptr;
-    lastFocus_ = nullptr;
-    movingOff_ = false;
+    guard_.reset();
     if (firstFocus_)
         firstFocus_->setFocus(Qt::OtherFocusReason);
     emit opening();

@@ -1,5 +1,7 @@
 #include "HelpViewer.h"
 
+#include "Accessible.h"
+#include "Form.h"
 #include "Properties.h"
 #include "WindowFrame.h"
 
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
@@ -70,7 +73,17 @@ QString plain(QString html) {
 class HelpWindow : public QWidget {
 public:
     HelpWindow()
-        : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {}
+        : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+        // Named before a screen reader asks: its accessible interface is chosen by this name.
+        setObjectName(QStringLiteral("HelpWindow"));
+    }
+
+    // The keys as in every other window: a button that disabled itself (Назад on the first
+    // topic) hands Enter and Space to no other button.
+    void guardKeys() {
+        for (QWidget* w : findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
 
     void joinModalChain() {
         QWindow* own = windowHandle();
@@ -83,12 +96,23 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return guard_.filter(watched, event) || QWidget::eventFilter(watched, event);
+    }
+    void showEvent(QShowEvent* event) override {
+        if (!event->spontaneous())
+            guard_.reset();
+        QWidget::showEvent(event);
+    }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowBlocked)
             QMetaObject::invokeMethod(
                 this, [this] { joinModalChain(); }, Qt::QueuedConnection);
         return QWidget::event(event);
     }
+
+private:
+    KeyGuard guard_{this};
 };
 
 // A topic's text. Pictures come from the help file's folder, shrunk to the width given so
@@ -257,7 +281,6 @@ HelpViewer::Page HelpViewer::page(const QString& topic) const {
 void HelpViewer::ensureWindow() {
     if (!window_) {
         auto* w = new HelpWindow;
-        w->setObjectName(QStringLiteral("HelpWindow"));
         w->resize(540, 480);
         auto* layout = new QVBoxLayout(w);
         auto* row = new QHBoxLayout;
@@ -286,6 +309,7 @@ void HelpViewer::ensureWindow() {
         browser->setObjectName(QStringLiteral("HelpText"));
         browser->setAccessibleName(QStringLiteral("Текст справки"));
         browser->setOpenLinks(false);
+        caretWhileReaderListens(browser);
         layout->addLayout(row);
         layout->addWidget(browser);
         connect(back, &QToolButton::clicked, this, [this] { step(-1); });
@@ -304,6 +328,7 @@ void HelpViewer::ensureWindow() {
         shortcut(QKeySequence(Qt::Key_Escape), [w] { w->close(); });
         // In the help window, the help on the help: its contents.
         shortcut(QKeySequence(Qt::Key_F1), [this] { visit(contentsTopic); });
+        w->guardKeys();
         w->winId();
         window_ = w;
         browser_ = browser;
@@ -413,6 +438,7 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     auto* browser = new TopicText(frame);
     browser->setObjectName(QStringLiteral("HelpPopupText"));
     browser->setOpenLinks(false);
+    caretWhileReaderListens(browser);
     browser->setFrameShape(QFrame::NoFrame);
     QPalette paper = browser->palette();
     paper.setColor(QPalette::Base, QColor(0xff, 0xfb, 0xe6));
@@ -450,8 +476,11 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     pos.setX(qBound(area.left(), pos.x(), qMax(area.left(), area.right() + 1 - width)));
     pos.setY(qBound(area.top(), pos.y(), qMax(area.top(), area.bottom() + 1 - height)));
     popup_ = frame;
+    frame->setAccessibleName(p.title);
     frame->move(pos);
     frame->show();
+    // The keys read the topic, and Esc gives the focus back to the window.
+    browser->setFocus(Qt::PopupFocusReason);
     // Again once shown: some platforms count a frame the pop-up does not have until then.
     frame->move(pos);
 }

@@ -14,6 +14,12 @@ TForm2::TForm2(Services&, QWidget* parent)
     // Centred on the place it was laid out for.
     ui->Label1->move(96 + (80 - ui->Label1->width()) / 2, 4);
 
+    // A screen reader reads the title with the window.
+    QStringList title;
+    for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
+        title << l->text().trimmed();
+    setAccessibleDescription(title.join(QLatin1Char(' ')));
+
     // The keys reach the way on first; the sign beside "Отмена" does what the word does.
     setFirstFocus(ui->LbOk);
     ui->Label7->setAccessibleName(ui->LbCancel->text());

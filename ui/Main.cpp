@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "Accessible.h"
+
 #include "HelpContexts.h"
 #include "Math_1.h"
 #include "Messages.h"
@@ -32,6 +34,7 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     N1->setObjectName(QStringLiteral("N1"));
 
     ui->Memo1->viewport()->installEventFilter(this);
+    caretWhileReaderListens(ui->Memo1);
     connect(ui->ImgFon, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupAt(ui->ImgFon, pos); });
     connect(ui->Memo1, &QWidget::customContextMenuRequested, this,

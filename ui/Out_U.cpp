@@ -1,5 +1,7 @@
 #include "Out_U.h"
 
+#include "Accessible.h"
+
 #include "HelpContexts.h"
 #include "ResultFile.h"
 #include "ui_Out_U.h"
@@ -16,6 +18,7 @@ TOut_form::TOut_form(Services& services, QWidget* parent)
     ui->setupUi(this);
     finishForm();
     setFirstFocus(ui->BBClose);
+    caretWhileReaderListens(ui->Memo1);
 
     connect(ui->BBSave, &QPushButton::clicked, this, &TOut_form::Button2Click);
     connect(ui->BBClose, &QPushButton::clicked, this, &TOut_form::Button1Click);

@@ -1,5 +1,7 @@
 #include "err.h"
 
+#include "Accessible.h"
+
 #include "HelpContexts.h"
 #include "Messages.h"
 #include "TableFile.h"
@@ -15,8 +17,11 @@ TError_form::TError_form(Services& services, QWidget* parent)
     finishForm();
     setFirstFocus(ui->BBOkey);
     ui->Memo1->setPlainText(tcoder::text::UncodedNotice);
-    // No label stands by the message: a screen reader names it after the window.
+    caretWhileReaderListens(ui->Memo1);
+    // No label stands by the message: a screen reader names it after the window, and reads
+    // it with the window when it opens.
     ui->Memo1->setAccessibleName(windowTitle());
+    setAccessibleDescription(ui->Memo1->toPlainText().simplified());
 
     connect(ui->BBOkey, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BBSavErr, &QPushButton::clicked, this, &TError_form::Button2Click);

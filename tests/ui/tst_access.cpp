@@ -46,7 +46,7 @@ QAccessible::Role expectedRole(const QWidget* w) {
     // The help text is a document to read; the program's own fields are text fields, also
     // where they are read-only.
     if (qobject_cast<const QTextBrowser*>(w))
-        return QAccessible::StaticText;
+        return QAccessible::Document;
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
         return QAccessible::EditableText;
     return QAccessible::NoRole;
