@@ -15,7 +15,7 @@ tcoder_run_packages=(
 # version whose layout the formatting check holds the sources to; berkeley-abc, iverilog,
 # yosys and verilator read, simulate and synthesize the exports.
 tcoder_test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 qt6-base-private-dev
   berkeley-abc
   iverilog yosys verilator
   fusefat fuse dosfstools

@@ -203,8 +203,14 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
 
 void Grid::focusInEvent(QFocusEvent* event) {
     QTableView::focusInEvent(event);
-    // As when the current row moves: the reader hears the current cell.
-    const QModelIndex current = selection_->currentIndex();
-    if (current.isValid() && QAccessible::isActive())
-        QTableView::currentChanged(current, current);
+    // As when the current row moves, the reader hears the current cell: after the grid itself,
+    // which the toolkit announces once this has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QModelIndex current = selection_->currentIndex();
+            if (hasFocus() && current.isValid() && QAccessible::isActive())
+                QTableView::currentChanged(current, current);
+        },
+        Qt::QueuedConnection);
 }

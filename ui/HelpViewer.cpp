@@ -122,6 +122,8 @@ class TopicText : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
 
+    // What a screen reader calls the text of a topic.
+    static QString readerName() { return QStringLiteral("Текст справки"); }
     void setPictureFolder(const QString& folder) { folder_ = folder; }
     void setPictureWidthLimit(int pixels) { widthLimit_ = pixels; }
     // The widest picture that fits beside a vertical scroll bar, for the width the browser
@@ -307,7 +309,7 @@ void HelpViewer::ensureWindow() {
         row->addWidget(close);
         auto* browser = new TopicText(w);
         browser->setObjectName(QStringLiteral("HelpText"));
-        browser->setAccessibleName(QStringLiteral("Текст справки"));
+        browser->setAccessibleName(TopicText::readerName());
         browser->setOpenLinks(false);
         caretWhileReaderListens(browser);
         layout->addLayout(row);
@@ -437,6 +439,7 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
                                         "border: 1px solid #6b5d2e; }"));
     auto* browser = new TopicText(frame);
     browser->setObjectName(QStringLiteral("HelpPopupText"));
+    browser->setAccessibleName(TopicText::readerName());
     browser->setOpenLinks(false);
     caretWhileReaderListens(browser);
     browser->setFrameShape(QFrame::NoFrame);

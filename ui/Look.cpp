@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
@@ -37,6 +38,19 @@ QStringList families(Face face) {
     return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
             QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 }
+
+// Alt alone takes the keys to the menu bar, as on Windows, so that the menus that have no
+// key of their own ("Помощь") are reached by keyboard too.
+class KeyboardMenus : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -118,7 +132,7 @@ QStringList loadBundledFaces() {
 
 void prepareLook() {
     loadBundledFaces();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new KeyboardMenus(QStringLiteral("Fusion")));
     // Its own colours too: where the forms name none, Windows would lend its system colours.
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
