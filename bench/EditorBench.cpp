@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "HelpRequests.h"
 #include "In_u.h"
+#include "Program.h"
 #include "Services.h"
 #include "Store.h"
 
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication app(argc, argv);
+    prepareWindows(); // as the program starts
     auto owner = std::make_unique<Bench>();
     bench = owner.get();
     for (auto* b : {benchmark::RegisterBenchmark("BM_EditorOpen", BM_EditorOpen),

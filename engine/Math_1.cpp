@@ -73,18 +73,21 @@ int64_t CodeDistance(const std::string& x, const std::string& y, int32_t codeLen
 
 // ---- The table store ----
 
+int32_t CodeLenFor(int32_t states) {
+    if (states <= 2)
+        return 1;
+    if (states <= 4)
+        return 2;
+    if (states <= 8)
+        return 3;
+    if (states <= 16)
+        return 4;
+    return 5;
+}
+
 void CalcCodeLen(Store& s) {
-    const int32_t n = s.StateCount;
-    if (n <= 2)
-        s.CodeLen = 1;
-    if (n >= 3 && n <= 4)
-        s.CodeLen = 2;
-    if (n >= 5 && n <= 8)
-        s.CodeLen = 3;
-    if (n >= 9 && n <= 16)
-        s.CodeLen = 4;
-    if (n >= 17 && n <= 32)
-        s.CodeLen = 5;
+    if (s.StateCount <= 32)
+        s.CodeLen = CodeLenFor(s.StateCount);
 }
 
 void ResetWork(Store& s) {

@@ -32,6 +32,9 @@ constexpr int CodeDistance(uint32_t x, uint32_t y) {
 // Above 32 states CodeLen stays as it was, which callers rely on: a table file of more states
 // keeps the code length shown before, and a fresh store's 0 makes the run refuse the table.
 void CalcCodeLen(Store& s);
+// The same thresholds for any count of states, 5 bits for every count above 16: the rule of
+// the table editor, which takes no notice of the 32-state limit.
+int32_t CodeLenFor(int32_t states);
 void ResetWork(Store& s);
 
 // Called on their own, the routines refuse a store they cannot work on: std::out_of_range for a

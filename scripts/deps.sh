@@ -15,7 +15,7 @@ tcoder_run_packages=(
 # version whose layout the formatting check holds the sources to; berkeley-abc, iverilog,
 # yosys and verilator read, simulate and synthesize the exports.
 tcoder_test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format-14
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 qt6-base-private-dev
   berkeley-abc
   iverilog yosys verilator
   fusefat fuse dosfstools
@@ -36,6 +36,12 @@ tcoder_package_packages=(
 # Driving the real program on a virtual screen (scripts/screenshots).
 tcoder_screen_packages=(
   xvfb xauth xdotool x11-utils openbox imagemagick
+)
+
+# Listening to the program as a blind student does (scripts/screenreader), on top of the screen
+# list: Orca on the accessibility bus, speech-dispatcher's dummy output, a Russian locale.
+tcoder_screenreader_packages=(
+  orca speech-dispatcher at-spi2-core python3-pyatspi dbus-daemon locales
 )
 
 # Putting the codes through logic synthesis (bench/synthesis), on top of the run list.

@@ -1,11 +1,17 @@
 #include "Dialogs.h"
 
 #include "HelpRequests.h"
+#include "Properties.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -55,6 +61,45 @@ QString displayText(QString text) {
     return text;
 }
 
+// Once a dialog of the program's has closed, the window that opened it takes the keys again
+// and a screen reader hears which control has them. Left to the toolkit, a window that the
+// desktop hands the keys while the dialog is still closing stays inactive for it: keys reach
+// the window, but the focus moves without a word to the reader.
+void giveFocusBack(QWidget* opener) {
+    QWidget* window = opener ? opener->window() : nullptr;
+    if (!window || !window->isVisible())
+        return;
+    const QPointer<QWidget> target(window);
+    const auto activate = [target] {
+        if (!target)
+            return;
+        if (QApplication::activeWindow() != target) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(target);
+            QT_WARNING_POP
+        }
+        if (!QAccessible::isActive())
+            return;
+        QWidget* focus = target->focusWidget() ? target->focusWidget() : target.data();
+        QAccessibleEvent event(focus, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    };
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isActive()) {
+        activate();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(handle, &QWindow::activeChanged, window, [handle, once, activate] {
+        if (!handle->isActive())
+            return;
+        QObject::disconnect(*once);
+        activate();
+    });
+    window->activateWindow();
+}
+
 // The file dialog the program runs for both directions.
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogOptions& options,
                                      QFileDialog::AcceptMode mode) {
@@ -73,7 +118,9 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogOptions& o
     dialog.setDefaultSuffix(options.defaultSuffix);
     if (!options.initialDir.isEmpty())
         dialog.setDirectory(options.initialDir);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    giveFocusBack(parent);
+    if (answer != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty())
@@ -111,7 +158,7 @@ MsgButton QtMessageBoxes::show(QWidget* parent, const QString& text, MsgIcon ico
                          [&box] { box.requestHelp(); });
         // F1 then opens the same topic; in a box without Help it opens the topic of the
         // window the box belongs to (the program's F1 filter looks for this property).
-        box.setProperty("helpContext", helpContext);
+        box.setProperty(prop::HelpContext, helpContext);
     }
 
     auto find = [&](MsgButton which) -> QAbstractButton* {
@@ -134,6 +181,7 @@ MsgButton QtMessageBoxes::show(QWidget* parent, const QString& text, MsgIcon ico
         box.setEscapeButton(escape);
 
     box.exec();
+    giveFocusBack(parent);
 
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [button, ours] : offered)
@@ -151,6 +199,15 @@ std::optional<QString> QtFileChooser::openFile(QWidget* parent, const FileDialog
 
 std::optional<QString> QtFileChooser::saveFile(QWidget* parent, const FileDialogOptions& options) {
     return runFileDialog(parent, options, QFileDialog::AcceptSave);
+}
+
+void saveToChosenFile(FileChooser& chooser, MessageBoxes& boxes, QWidget* parent,
+                      const FileDialogOptions& options, const FileWriter& write) {
+    const auto path = chooser.saveFile(parent, options);
+    if (!path)
+        return;
+    BoxMessageSink sink(boxes, parent);
+    write(*path, sink);
 }
 
 void BoxMessageSink::error(const QString& text, int helpContext) {

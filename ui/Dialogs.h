@@ -4,6 +4,7 @@
 #include "MessageSink.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -61,6 +62,12 @@ public:
     std::optional<QString> openFile(QWidget* parent, const FileDialogOptions& options) override;
     std::optional<QString> saveFile(QWidget* parent, const FileDialogOptions& options) override;
 };
+
+// Asks for a file to save to and has `write` write it, its failures shown as error boxes;
+// nothing is written when the user cancels.
+using FileWriter = std::function<void(const QString& path, tcoder::MessageSink& sink)>;
+void saveToChosenFile(FileChooser& chooser, MessageBoxes& boxes, QWidget* parent,
+                      const FileDialogOptions& options, const FileWriter& write);
 
 // Shows the file layer's failures as error boxes with OK and Help.
 class BoxMessageSink : public tcoder::MessageSink {

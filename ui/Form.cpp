@@ -1,33 +1,19 @@
 #include "Form.h"
 
+#include "Keys.h"
 #include "Look.h"
+#include "Properties.h"
 #include "WindowFrame.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
-// The pictures are compiled into the static window library, where nothing would pull them
-// into a program; every window is a Form, so they are registered with this file.
-static void initPictures() {
-    Q_INIT_RESOURCE(pictures);
-}
-
 namespace {
-const bool picturesReady = (initPictures(), true);
-
-bool isEnter(const QKeyEvent* key) {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-// The keys that press whatever has the focus.
-bool pressesFocused(const QKeyEvent* key) {
-    return isEnter(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
-}
 
 bool isModifierOnly(const QKeyEvent* key) {
     switch (key->key()) {
@@ -51,8 +37,8 @@ bool isModifierOnly(const QKeyEvent* key) {
 Form::Form(QWidget* parent, Qt::WindowFlags titleButtons, int helpContext)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint | titleButtons) {
-    setProperty("helpContext", helpContext);
-    setProperty("helpPopup", bool(titleButtons & Qt::WindowContextHelpButtonHint));
+    setProperty(prop::HelpContext, helpContext);
+    setProperty(prop::HelpPopup, bool(titleButtons & Qt::WindowContextHelpButtonHint));
 }
 
 void Form::setPlace(Place place, QPoint frameTopLeft) {
@@ -73,14 +59,20 @@ void Form::finishForm() {
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
-    if (guardKey(watched, event))
+    if (guard_.filter(watched, event))
         return true;
     return QDialog::eventFilter(watched, event);
 }
 
-bool Form::guardKey(QObject* watched, QEvent* event) {
+void KeyGuard::reset() {
+    held_ = nullptr;
+    lastFocus_ = nullptr;
+    movingOff_ = false;
+}
+
+bool KeyGuard::filter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
+    if (!widget || widget->window() != window_)
         return false;
     switch (event->type()) {
     case QEvent::FocusOut:
@@ -89,6 +81,13 @@ bool Form::guardKey(QObject* watched, QEvent* event) {
             movingOff_ = true;
         break;
     case QEvent::FocusIn:
+        // Before the control itself answers: a text field moves its caret and selection as it
+        // takes the focus, and a screen reader that hears of those first takes the focus for
+        // granted and never says where it is.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent focus(widget, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
         if (movingOff_)
             held_ = widget;
         else if (widget != held_)
@@ -99,7 +98,7 @@ bool Form::guardKey(QObject* watched, QEvent* event) {
     case QEvent::EnabledChange:
         // In a window that is not active the focus moves without focus events.
         if (!widget->isEnabled() && (movingOff_ || lastFocus_ == widget)) {
-            held_ = focusWidget() ? focusWidget() : this;
+            held_ = window_->focusWidget() ? window_->focusWidget() : window_;
             lastFocus_ = held_;
             movingOff_ = false;
         }
@@ -113,12 +112,12 @@ bool Form::guardKey(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!held_)
             break;
-        QWidget* focus = focusWidget() ? focusWidget() : this;
+        QWidget* focus = window_->focusWidget() ? window_->focusWidget() : window_;
         if (focus != held_) {
             held_ = nullptr;
             break;
         }
-        if (pressesFocused(key))
+        if (keys::pressesFocused(key))
             return true;
         if (event->type() == QEvent::KeyPress && !isModifierOnly(key))
             held_ = nullptr;
@@ -135,7 +134,7 @@ void Form::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (isEnter(event)) {
+    if (keys::isEnter(event)) {
         if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
             if (button->isEnabled())
                 button->click();
@@ -171,9 +170,7 @@ void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    held_ = nullptr;
-    lastFocus_ = nullptr;
-    movingOff_ = false;
+    guard_.reset();
     if (firstFocus_)
         firstFocus_->setFocus(Qt::OtherFocusReason);
     emit opening();

@@ -10,6 +10,27 @@
 #include <QPoint>
 #include <QPointer>
 
+// Enter and Space while the focus is where the toolkit put it, after the focused control was
+// disabled, are swallowed until the student moves the focus, clicks or types. Watches every
+// control of one window.
+class KeyGuard {
+public:
+    explicit KeyGuard(QWidget* window) : window_(window) {}
+    // Each time the window opens.
+    void reset();
+    // The window's event filter hands every event of its controls here; true swallows it.
+    bool filter(QObject* watched, QEvent* event);
+
+private:
+    QWidget* window_;
+    // The control that last took the focus, the one the toolkit moved the focus to after the
+    // focused control was disabled (the window itself when it moved it nowhere), and whether
+    // such a move is under way.
+    QPointer<QWidget> lastFocus_;
+    QPointer<QWidget> held_;
+    bool movingOff_ = false;
+};
+
 class Form : public QDialog {
     Q_OBJECT
 
@@ -41,16 +62,9 @@ protected:
 
 private:
     void moveToPlace();
-    // Enter and Space while the focus is where the toolkit put it are swallowed.
-    bool guardKey(QObject* watched, QEvent* event);
 
     QWidget* firstFocus_ = nullptr;
     Place place_ = Place::OnOwner;
     QPoint placeAt_;
-    // The control that last took the focus, the one the toolkit moved the focus to after the
-    // focused control was disabled (the window itself when it moved it nowhere), and whether
-    // such a move is under way.
-    QPointer<QWidget> lastFocus_;
-    QPointer<QWidget> held_;
-    bool movingOff_ = false;
+    KeyGuard guard_{this};
 };

@@ -1,6 +1,7 @@
 #include "Grid.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -191,4 +192,25 @@ void Grid::scrollContentsBy(int dx, int dy) {
 void Grid::updateGeometries() {
     QTableView::updateGeometries();
     alignTopRow();
+}
+
+void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
+void Grid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    // As when the current row moves, the reader hears the current cell: after the grid itself,
+    // which the toolkit announces once this has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QModelIndex current = selection_->currentIndex();
+            if (hasFocus() && current.isValid() && QAccessible::isActive())
+                QTableView::currentChanged(current, current);
+        },
+        Qt::QueuedConnection);
 }

@@ -41,6 +41,10 @@ protected:
     // Typing does not jump to a row: every jump would store the spin edits into the row left.
     void keyboardSearch(const QString& search) override;
     void updateGeometries() override;
+    // A screen reader hears of the current cell only while the grid has the focus, and of the
+    // current row as soon as it takes the focus.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     // Puts the row the scroll bar names at the top, whole.

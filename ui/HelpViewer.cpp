@@ -1,5 +1,8 @@
 #include "HelpViewer.h"
 
+#include "Accessible.h"
+#include "Form.h"
+#include "Properties.h"
 #include "WindowFrame.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
@@ -69,7 +73,17 @@ QString plain(QString html) {
 class HelpWindow : public QWidget {
 public:
     HelpWindow()
-        : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {}
+        : QWidget(nullptr, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+        // Named before a screen reader asks: its accessible interface is chosen by this name.
+        setObjectName(QStringLiteral("HelpWindow"));
+    }
+
+    // The keys as in every other window: a button that disabled itself (Назад on the first
+    // topic) hands Enter and Space to no other button.
+    void guardKeys() {
+        for (QWidget* w : findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
 
     void joinModalChain() {
         QWindow* own = windowHandle();
@@ -82,12 +96,23 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return guard_.filter(watched, event) || QWidget::eventFilter(watched, event);
+    }
+    void showEvent(QShowEvent* event) override {
+        if (!event->spontaneous())
+            guard_.reset();
+        QWidget::showEvent(event);
+    }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowBlocked)
             QMetaObject::invokeMethod(
                 this, [this] { joinModalChain(); }, Qt::QueuedConnection);
         return QWidget::event(event);
     }
+
+private:
+    KeyGuard guard_{this};
 };
 
 // A topic's text. Pictures come from the help file's folder, shrunk to the width given so
@@ -97,6 +122,8 @@ class TopicText : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
 
+    // What a screen reader calls the text of a topic.
+    static QString readerName() { return QStringLiteral("Текст справки"); }
     void setPictureFolder(const QString& folder) { folder_ = folder; }
     void setPictureWidthLimit(int pixels) { widthLimit_ = pixels; }
     // The widest picture that fits beside a vertical scroll bar, for the width the browser
@@ -256,7 +283,6 @@ HelpViewer::Page HelpViewer::page(const QString& topic) const {
 void HelpViewer::ensureWindow() {
     if (!window_) {
         auto* w = new HelpWindow;
-        w->setObjectName(QStringLiteral("HelpWindow"));
         w->resize(540, 480);
         auto* layout = new QVBoxLayout(w);
         auto* row = new QHBoxLayout;
@@ -283,8 +309,9 @@ void HelpViewer::ensureWindow() {
         row->addWidget(close);
         auto* browser = new TopicText(w);
         browser->setObjectName(QStringLiteral("HelpText"));
-        browser->setAccessibleName(QStringLiteral("Текст справки"));
+        browser->setAccessibleName(TopicText::readerName());
         browser->setOpenLinks(false);
+        caretWhileReaderListens(browser);
         layout->addLayout(row);
         layout->addWidget(browser);
         connect(back, &QToolButton::clicked, this, [this] { step(-1); });
@@ -303,6 +330,7 @@ void HelpViewer::ensureWindow() {
         shortcut(QKeySequence(Qt::Key_Escape), [w] { w->close(); });
         // In the help window, the help on the help: its contents.
         shortcut(QKeySequence(Qt::Key_F1), [this] { visit(contentsTopic); });
+        w->guardKeys();
         w->winId();
         window_ = w;
         browser_ = browser;
@@ -411,7 +439,9 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
                                         "border: 1px solid #6b5d2e; }"));
     auto* browser = new TopicText(frame);
     browser->setObjectName(QStringLiteral("HelpPopupText"));
+    browser->setAccessibleName(TopicText::readerName());
     browser->setOpenLinks(false);
+    caretWhileReaderListens(browser);
     browser->setFrameShape(QFrame::NoFrame);
     QPalette paper = browser->palette();
     paper.setColor(QPalette::Base, QColor(0xff, 0xfb, 0xe6));
@@ -449,8 +479,11 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     pos.setX(qBound(area.left(), pos.x(), qMax(area.left(), area.right() + 1 - width)));
     pos.setY(qBound(area.top(), pos.y(), qMax(area.top(), area.bottom() + 1 - height)));
     popup_ = frame;
+    frame->setAccessibleName(p.title);
     frame->move(pos);
     frame->show();
+    // The keys read the topic, and Esc gives the focus back to the window.
+    browser->setFocus(Qt::PopupFocusReason);
     // Again once shown: some platforms count a frame the pop-up does not have until then.
     frame->move(pos);
 }
@@ -476,13 +509,13 @@ bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     // on to the window it belongs to, whose topic then opens in the help window.
     bool handedOn = false;
     for (QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant context = w->property("helpContext");
+        const QVariant context = w->property(prop::HelpContext);
         if (!context.isValid()) {
             handedOn = handedOn || w->isWindow();
             continue;
         }
         if (!key->isAutoRepeat()) {
-            if (!handedOn && w->window()->property("helpPopup").toBool())
+            if (!handedOn && w->window()->property(prop::HelpPopup).toBool())
                 help_.showPopup(w, context.toInt(), w->mapToGlobal(QPoint(0, 0)));
             else
                 help_.showTopic(w, context.toInt());

@@ -1,28 +1,13 @@
 #include "In_u.h"
 
 #include "HelpContexts.h"
+#include "Math_1.h"
 #include "Messages.h"
+#include "Properties.h"
 #include "ui_In_u.h"
 
 #include <algorithm>
 #include <climits>
-
-namespace {
-
-// The editor's own thresholds: unlike the engine's rule, every count above 16 gives 5.
-int32_t editorCodeLen(int32_t states) {
-    if (states <= 2)
-        return 1;
-    if (states <= 4)
-        return 2;
-    if (states <= 8)
-        return 3;
-    if (states <= 16)
-        return 4;
-    return 5;
-}
-
-} // namespace
 
 TIn_form::TIn_form(Services& services, QWidget* parent)
     : Form(parent,
@@ -34,7 +19,7 @@ TIn_form::TIn_form(Services& services, QWidget* parent)
     finishForm();
     // On the rows, so that a key pressed right after opening acts on the table, not on OK.
     setFirstFocus(ui->SGData);
-    ui->bbHelp->setProperty("helpContext", tcoder::help::TableEditor);
+    ui->bbHelp->setProperty(prop::HelpContext, tcoder::help::TableEditor);
     // The form compiler drops the CR of these two hints.
     ui->Prev->setToolTip(QStringLiteral("Перейти к предыдущей строке  \r\nтаблицы переходов"));
     ui->Next->setToolTip(QStringLiteral("Перейти к следующей строке  \r\nтаблицы переходов"));
@@ -219,7 +204,7 @@ void TIn_form::OKClick() {
     }
     s.RowCount = rows;
     s.StateCount = states;
-    s.CodeLen = editorCodeLen(states);
+    s.CodeLen = tcoder::CodeLenFor(states);
     if (rows == 0) {
         s.StateCount = 0;
         s.CodeLen = 0;

@@ -1,12 +1,10 @@
 #include "Intro.h"
 
 #include "HelpContexts.h"
-#include "InstallDir.h"
 #include "ui_Intro.h"
 
-TForm2::TForm2(Services& services, QWidget* parent)
-    : Form(parent, {}, tcoder::help::StartWindow), ui(std::make_unique<Ui::TForm2>()),
-      services_(services) {
+TForm2::TForm2(Services&, QWidget* parent)
+    : Form(parent, {}, tcoder::help::StartWindow), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     finishForm();
     setPlace(Place::At, QPoint(259, 182));
@@ -16,21 +14,21 @@ TForm2::TForm2(Services& services, QWidget* parent)
     // Centred on the place it was laid out for.
     ui->Label1->move(96 + (80 - ui->Label1->width()) / 2, 4);
 
+    // A screen reader reads the title with the window.
+    QStringList title;
+    for (QLabel* l : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
+        title << l->text().trimmed();
+    setAccessibleDescription(title.join(QLatin1Char(' ')));
+
     // The keys reach the way on first; the sign beside "Отмена" does what the word does.
     setFirstFocus(ui->LbOk);
     ui->Label7->setAccessibleName(ui->LbCancel->text());
     connect(ui->LbOk, &ClickLabel::clicked, this, &TForm2::Button1Click);
     connect(ui->Label7, &ClickLabel::clicked, this, &TForm2::LbCancelClick);
     connect(ui->LbCancel, &ClickLabel::clicked, this, &TForm2::LbCancelClick);
-
-    FormCreate();
 }
 
 TForm2::~TForm2() = default;
-
-void TForm2::FormCreate() {
-    services_.help.setHelpFile(HelpFileIn(ReadInstallDir()));
-}
 
 void TForm2::Button1Click() {
     hide();

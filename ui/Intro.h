@@ -27,9 +27,6 @@ public slots:
     void LbCancelClick();
 
 private:
-    void FormCreate();
-
     std::unique_ptr<Ui::TForm2> ui;
-    Services& services_;
     QDialog* mainWindow_ = nullptr;
 };

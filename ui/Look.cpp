@@ -1,10 +1,13 @@
 #include "Look.h"
 
+#include "Properties.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
@@ -35,6 +38,19 @@ QStringList families(Face face) {
     return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
             QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 }
+
+// Alt alone takes the keys to the menu bar, as on Windows, so that the menus that have no
+// key of their own ("Помощь") are reached by keyboard too.
+class KeyboardMenus : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -71,7 +87,7 @@ void applyFaces(QWidget* window) {
     QList<QWidget*> widgets{window};
     widgets += window->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
-        const QVariant name = w->property("face");
+        const QVariant name = w->property(prop::Face);
         if (name.isValid())
             w->setFont(font(name.toString()));
     }
@@ -90,7 +106,7 @@ QPixmap picture(const QString& name, qreal devicePixelRatio) {
 
 void applyPictures(QWidget* window) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        const QVariant name = label->property("picture");
+        const QVariant name = label->property(prop::Picture);
         if (!name.isValid())
             continue;
         const QPixmap p = picture(name.toString(), label->devicePixelRatioF());
@@ -116,7 +132,7 @@ QStringList loadBundledFaces() {
 
 void prepareLook() {
     loadBundledFaces();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new KeyboardMenus(QStringLiteral("Fusion")));
     // Its own colours too: where the forms name none, Windows would lend its system colours.
     QApplication::setPalette(QApplication::style()->standardPalette());
 }

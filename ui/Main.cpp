@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "Accessible.h"
+
 #include "HelpContexts.h"
 #include "Math_1.h"
 #include "Messages.h"
@@ -32,6 +34,7 @@ TMain_form::TMain_form(Services& services, QWidget* parent)
     N1->setObjectName(QStringLiteral("N1"));
 
     ui->Memo1->viewport()->installEventFilter(this);
+    caretWhileReaderListens(ui->Memo1);
     connect(ui->ImgFon, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupAt(ui->ImgFon, pos); });
     connect(ui->Memo1, &QWidget::customContextMenuRequested, this,
@@ -153,12 +156,11 @@ void TMain_form::Button2Click() {
 }
 
 void TMain_form::Savetofile1Click() {
-    const auto path = services_.chooser.saveFile(this, tableDialog(QStringLiteral("sdPerStat")));
-    if (!path)
-        return;
-    BoxMessageSink sink(services_.boxes, this);
-    const tcoder::Store& s = services_.store;
-    tcoder::WriteTableFile(*path, s.RowCount, s.StateCount, s.Table, sink);
+    saveToChosenFile(services_.chooser, services_.boxes, this,
+                     tableDialog(QStringLiteral("sdPerStat")),
+                     [&s = services_.store](const QString& path, tcoder::MessageSink& sink) {
+                         tcoder::WriteTableFile(path, s.RowCount, s.StateCount, s.Table, sink);
+                     });
 }
 
 void TMain_form::Loadfromfile1Click() {

@@ -1,5 +1,7 @@
 #include "Out_U.h"
 
+#include "Accessible.h"
+
 #include "HelpContexts.h"
 #include "ResultFile.h"
 #include "ui_Out_U.h"
@@ -16,6 +18,7 @@ TOut_form::TOut_form(Services& services, QWidget* parent)
     ui->setupUi(this);
     finishForm();
     setFirstFocus(ui->BBClose);
+    caretWhileReaderListens(ui->Memo1);
 
     connect(ui->BBSave, &QPushButton::clicked, this, &TOut_form::Button2Click);
     connect(ui->BBClose, &QPushButton::clicked, this, &TOut_form::Button1Click);
@@ -49,11 +52,10 @@ void TOut_form::Button2Click() {
     const FileDialogOptions options{QStringLiteral("sdSavRes"),
                                     QStringLiteral("Файлы ррезультатов *.txt|*.txt"),
                                     QStringLiteral("txt"), QDir::currentPath()};
-    const auto path = services_.chooser.saveFile(this, options);
-    if (!path)
-        return;
-    BoxMessageSink sink(services_.boxes, this);
-    tcoder::WriteResultFile(*path, ui->K1->text(), codeLines(), sink);
+    saveToChosenFile(services_.chooser, services_.boxes, this, options,
+                     [this](const QString& path, tcoder::MessageSink& sink) {
+                         tcoder::WriteResultFile(path, ui->K1->text(), codeLines(), sink);
+                     });
 }
 
 void TOut_form::SBHelpClick() {

@@ -1,6 +1,8 @@
 #include "Program.h"
 
+#include "Accessible.h"
 #include "In_u.h"
+#include "InstallDir.h"
 #include "Intro.h"
 #include "Main.h"
 #include "Out_U.h"
@@ -27,11 +29,22 @@ void installRussianTranslation(QApplication& app, QTranslator& translator) {
         app.installTranslator(&translator);
 }
 
+// Outside any namespace, as the resource system wants it.
+void prepareWindows() {
+    Q_INIT_RESOURCE(pictures);
+    installAccessibleInterfaces();
+}
+
+void findHelpFile(HelpRequests& help) {
+    help.setHelpFile(HelpFileIn(ReadInstallDir()));
+}
+
 Program::Program()
     : store_(std::make_unique<tcoder::Store>()), services_{*store_, boxes_, chooser_, help_,
                                                            localeDecimalSeparator()} {
     qApp->installEventFilter(&helpKeys_);
-    // The start window first: creating it finds the help file, before any other window.
+    // The help file before any window, so that every window's first request finds it.
+    findHelpFile(help_);
     form2_ = std::make_unique<TForm2>(services_);
     main_ = std::make_unique<TMain_form>(services_);
     in_ = std::make_unique<TIn_form>(services_, main_.get());

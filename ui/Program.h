@@ -25,6 +25,12 @@ struct Store;
 // The toolkit's own texts (standard buttons, file dialogs) in Russian, like the rest.
 void installRussianTranslation(QApplication& app, QTranslator& translator);
 
+// Before any window exists: the pictures compiled into the window library made known to the
+// toolkit, and the accessible interfaces of the program's own controls installed.
+void prepareWindows();
+// Points every later help request at the help file of the recorded installation folder.
+void findHelpFile(HelpRequests& help);
+
 class Program {
 public:
     Program();

@@ -12,9 +12,10 @@ public:
     using QLineEdit::QLineEdit;
 
 protected:
+    // Taken as a focus that came from no key: the field then neither selects its text nor
+    // moves its caret, so a screen reader hears of the focus itself first.
     void focusInEvent(QFocusEvent* event) override {
-        QLineEdit::focusInEvent(event);
-        deselect();
-        home(false);
+        QFocusEvent quiet(event->type(), Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&quiet);
     }
 };

@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -139,4 +140,9 @@ void SpinEdit::noteText() {
         return;
     lastText_ = text;
     emit changed();
+    // What the edit holds once the change has been answered (typed 40 holds 32).
+    if (lineEdit()->text() == text && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, readValue());
+        QAccessible::updateAccessibility(&event);
+    }
 }

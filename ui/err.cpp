@@ -1,5 +1,7 @@
 #include "err.h"
 
+#include "Accessible.h"
+
 #include "HelpContexts.h"
 #include "Messages.h"
 #include "TableFile.h"
@@ -15,8 +17,11 @@ TError_form::TError_form(Services& services, QWidget* parent)
     finishForm();
     setFirstFocus(ui->BBOkey);
     ui->Memo1->setPlainText(tcoder::text::UncodedNotice);
-    // No label stands by the message: a screen reader names it after the window.
+    caretWhileReaderListens(ui->Memo1);
+    // No label stands by the message: a screen reader names it after the window, and reads
+    // it with the window when it opens.
     ui->Memo1->setAccessibleName(windowTitle());
+    setAccessibleDescription(ui->Memo1->toPlainText().simplified());
 
     connect(ui->BBOkey, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BBSavErr, &QPushButton::clicked, this, &TError_form::Button2Click);
@@ -29,13 +34,11 @@ void TError_form::Button2Click() {
     const FileDialogOptions options{QStringLiteral("sdErrSv"),
                                     QStringLiteral("Таблицы состояния переходов |*.prs"),
                                     QStringLiteral("prs"), QDir::currentPath()};
-    const auto path = services_.chooser.saveFile(this, options);
-    if (!path)
-        return;
     // During a run WorkTable holds the table as it was before the run reordered Table.
-    tcoder::Store& s = services_.store;
-    BoxMessageSink sink(services_.boxes, this);
-    tcoder::WriteTableFile(*path, s.EdCount, s.StateCount, s.WorkTable, sink);
+    saveToChosenFile(services_.chooser, services_.boxes, this, options,
+                     [&s = services_.store](const QString& path, tcoder::MessageSink& sink) {
+                         tcoder::WriteTableFile(path, s.EdCount, s.StateCount, s.WorkTable, sink);
+                     });
 }
 
 void TError_form::SBHelpClick() {

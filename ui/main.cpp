@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     QTranslator russian;
     installRussianTranslation(app, russian);
 
+    prepareWindows();
     look::prepareLook();
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/tcoder.png")));
     Program program;

@@ -5,6 +5,7 @@
 #include "ClickLabel.h"
 #include "HelpViewer.h"
 #include "ModalAnswerer.h"
+#include "WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -45,7 +46,7 @@ QAccessible::Role expectedRole(const QWidget* w) {
     // The help text is a document to read; the program's own fields are text fields, also
     // where they are read-only.
     if (qobject_cast<const QTextBrowser*>(w))
-        return QAccessible::StaticText;
+        return QAccessible::Document;
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
         return QAccessible::EditableText;
     return QAccessible::NoRole;
@@ -206,5 +207,5 @@ void TstAccess::clickedLabelsArePressed() {
     QCOMPARE(finished.front().front().toInt(), result);
 }
 
-QTEST_MAIN(TstAccess)
+WINDOW_TEST_MAIN(TstAccess)
 #include "tst_access.moc"

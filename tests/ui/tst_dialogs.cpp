@@ -2,6 +2,7 @@
 #include "HelpViewer.h"
 #include "ModalAnswerer.h"
 #include "Recorders.h"
+#include "WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -228,5 +229,5 @@ void TstDialogs::fileDialogCancel() {
     QVERIFY(!chosen.has_value());
 }
 
-QTEST_MAIN(TstDialogs)
+WINDOW_TEST_MAIN(TstDialogs)
 #include "tst_dialogs.moc"

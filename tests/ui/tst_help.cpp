@@ -4,6 +4,7 @@
 #include "HelpViewer.h"
 #include "Math_1.h"
 #include "ModalAnswerer.h"
+#include "WindowTestMain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -647,5 +648,5 @@ void TstHelp::helpButtonsOpenTopic() {
     QCOMPARE(all.ts.help.calls.front().from.data(), w);
 }
 
-QTEST_MAIN(TstHelp)
+WINDOW_TEST_MAIN(TstHelp)
 #include "tst_help.moc"

@@ -4,8 +4,10 @@
 #include "In_u.h"
 #include "Main.h"
 #include "ModalAnswerer.h"
+#include "Properties.h"
 #include "Recorders.h"
 #include "SpinEdit.h"
+#include "WindowTestMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -573,9 +575,9 @@ void TstInU::helpButton() {
     QCOMPARE(ts->help.calls.front().context, 22);
     QCOMPARE(ts->help.calls.front().from.data(), editor.get());
     QVERIFY(editor->isVisible());
-    QCOMPARE(editor->property("helpContext").toInt(), 22);
-    QVERIFY(editor->property("helpPopup").toBool());
-    QCOMPARE(named<QWidget>(editor.get(), "bbHelp")->property("helpContext").toInt(), 22);
+    QCOMPARE(editor->property(prop::HelpContext).toInt(), 22);
+    QVERIFY(editor->property(prop::HelpPopup).toBool());
+    QCOMPARE(named<QWidget>(editor.get(), "bbHelp")->property(prop::HelpContext).toInt(), 22);
     QVERIFY(editor->windowFlags() & Qt::WindowContextHelpButtonHint);
 }
 
@@ -670,5 +672,5 @@ void TstInU::layoutAndTexts() {
     }
 }
 
-QTEST_MAIN(TstInU)
+WINDOW_TEST_MAIN(TstInU)
 #include "tst_in_u.moc"

@@ -3,7 +3,7 @@
 // temporary XDG config directory; on Windows a registry value below HKEY_LOCAL_MACHINE, which
 // the test redirects to a scratch key of its own user.
 #include "InstallDir.h"
-#include "Intro.h"
+#include "Program.h"
 #include "Recorders.h"
 
 #include <QApplication>
@@ -123,8 +123,8 @@ private slots:
     void noRecordIsNeverCreated();
     void helpFileBelowDirectory_data();
     void helpFileBelowDirectory();
-    void startWindowPointsHelpThere_data();
-    void startWindowPointsHelpThere();
+    void startUpPointsHelpThere_data();
+    void startUpPointsHelpThere();
     void buildTreeSettingsFindHelp();
 };
 
@@ -206,7 +206,7 @@ void TstInstallDir::helpFileBelowDirectory() {
     QCOMPARE(HelpFileIn(dir), expected);
 }
 
-void TstInstallDir::startWindowPointsHelpThere_data() {
+void TstInstallDir::startUpPointsHelpThere_data() {
     QTest::addColumn<Record>("record");
     QTest::addColumn<QString>("helpFile");
 #ifdef Q_OS_WIN
@@ -220,14 +220,12 @@ void TstInstallDir::startWindowPointsHelpThere_data() {
 #endif
 }
 
-void TstInstallDir::startWindowPointsHelpThere() {
+void TstInstallDir::startUpPointsHelpThere() {
     QFETCH(Record, record);
     QFETCH(QString, helpFile);
     writeRecord(record);
-    TestServices ts;
     HelpFileRecorder help;
-    Services services{ts.store, ts.boxes, ts.chooser, help, QStringLiteral(",")};
-    TForm2 start(services);
+    findHelpFile(help);
     QCOMPARE(help.file, helpFile);
 }
 

@@ -4,6 +4,7 @@
 #include "ModalAnswerer.h"
 #include "Recorders.h"
 #include "UAbout.h"
+#include "WindowTestMain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -149,5 +150,5 @@ void TstIntro::keysOnTheClickedLabels() {
     QCOMPARE(clicked.size(), 1);
 }
 
-QTEST_MAIN(TstIntro)
+WINDOW_TEST_MAIN(TstIntro)
 #include "tst_intro.moc"

@@ -6,6 +6,7 @@
 #include "Grid.h"
 #include "ModalAnswerer.h"
 #include "SpinEdit.h"
+#include "WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -361,5 +362,5 @@ void TstKeys::spinEditSteps() {
     }
 }
 
-QTEST_MAIN(TstKeys)
+WINDOW_TEST_MAIN(TstKeys)
 #include "tst_keys.moc"

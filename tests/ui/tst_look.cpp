@@ -5,6 +5,8 @@
 #include "CodeList.h"
 #include "Look.h"
 #include "ModalAnswerer.h"
+#include "Properties.h"
+#include "WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
@@ -146,7 +148,7 @@ void TstLook::everyNamedFaceExists() {
     widgets += w->findChildren<QWidget*>();
     int named = 0;
     for (QWidget* c : widgets) {
-        const QVariant face = c->property("face");
+        const QVariant face = c->property(prop::Face);
         if (!face.isValid())
             continue;
         ++named;
@@ -164,7 +166,7 @@ void TstLook::everyNamedPictureAtBothDensities() {
     QDialog* w = all.byName(window);
     int named = 0;
     for (QLabel* l : w->findChildren<QLabel*>()) {
-        const QVariant name = l->property("picture");
+        const QVariant name = l->property(prop::Picture);
         if (!name.isValid())
             continue;
         ++named;
@@ -259,5 +261,5 @@ void TstLook::uncodedMarkInItsOwnLine() {
     QCOMPARE(all.out.codeLines(), QStringList({"0001", "____", "1111"}));
 }
 
-QTEST_MAIN(TstLook)
+WINDOW_TEST_MAIN(TstLook)
 #include "tst_look.moc"

@@ -4,9 +4,11 @@
 #include "Main.h"
 #include "ModalAnswerer.h"
 #include "NativeFile.h"
+#include "Properties.h"
 #include "Recorders.h"
 #include "SkipReasons.h"
 #include "TableBytes.h"
+#include "WindowTestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -457,7 +459,7 @@ void TstMain::helpAndAuthors() {
                            QStringLiteral("F_Creators"));
     named<QAction>(main.get(), "MICreat")->trigger();
     QVERIFY(answerer.answered());
-    QCOMPARE(main->property("helpContext").toInt(), 20);
+    QCOMPARE(main->property(prop::HelpContext).toInt(), 20);
 }
 
 void TstMain::keysAndShortcuts() {
@@ -588,5 +590,5 @@ void TstMain::layoutAndTexts() {
     }
 }
 
-QTEST_MAIN(TstMain)
+WINDOW_TEST_MAIN(TstMain)
 #include "tst_main.moc"

@@ -7,6 +7,7 @@
 #include "Recorders.h"
 #include "ResultFile.h"
 #include "TableFile.h"
+#include "WindowTestMain.h"
 #include "err.h"
 
 #include <QApplication>
@@ -315,5 +316,5 @@ void TstOutErr::tabOrder() {
     QCOMPARE(visited, order);
 }
 
-QTEST_MAIN(TstOutErr)
+WINDOW_TEST_MAIN(TstOutErr)
 #include "tst_out_err.moc"

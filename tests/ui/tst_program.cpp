@@ -85,7 +85,7 @@ void TstProgram::windowsCreatedHidden() {
     QCOMPARE(program.Form2().frameGeometry().topLeft(), QPoint(259, 182));
     for (QWidget* w : windows.mid(1))
         QVERIFY(!w->isVisible());
-    // Creating the start window pointed the help at the recorded place: here the build
+    // Start-up pointed the help at the recorded place: here the build
     // tree's settings file, which names the build's share folder.
     QCOMPARE(QFileInfo(program.help().helpFile()).canonicalFilePath(),
              QFileInfo(QCoreApplication::applicationDirPath() +
@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
         QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/../../xdg"));
     qputenv("XDG_CONFIG_DIRS", buildXdg);
     QApplication app(argc, argv);
+    prepareWindows();
     TstProgram test;
     return QTest::qExec(&test, argc, argv);
 }

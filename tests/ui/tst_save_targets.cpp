@@ -10,6 +10,7 @@
 #include "Recorders.h"
 #include "ResultFile.h"
 #include "TableBytes.h"
+#include "WindowTestMain.h"
 
 #include <QAction>
 #include <QDir>
@@ -142,5 +143,5 @@ void TstSaveTargets::savesOverFilesOnFat() {
 #endif
 }
 
-QTEST_MAIN(TstSaveTargets)
+WINDOW_TEST_MAIN(TstSaveTargets)
 #include "tst_save_targets.moc"

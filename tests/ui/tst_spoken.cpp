@@ -1,0 +1,269 @@
+// What a screen reader is told while a student works by keyboard: the accessibility events the
+// windows send, recorded as the toolkit hands them to a reader, and turned into what a reader
+// says of them: the window and its own text when the focus enters it, the focused control's
+// name and value, the line a caret reaches, a spin edit's new value. The focus is always told
+// before anything the control does on taking it.
+#include "AllWindows.h"
+#include "HelpViewer.h"
+#include "ModalAnswerer.h"
+#include "WindowTestMain.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QFileDialog>
+#include <QTest>
+#include <QToolButton>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace {
+
+struct Heard {
+    QAccessible::Event type;
+    QPointer<QObject> object;
+    QString said;
+};
+
+std::vector<Heard>* heard = nullptr;
+// Where the reader's focus is: the window, the control and the cell of a table.
+QPointer<QWidget> lastWindow;
+QPointer<QObject> lastFocus;
+int lastChild = -1;
+
+QString valueOf(QAccessibleInterface* iface) {
+    if (QAccessibleTextInterface* text = iface->textInterface()) {
+        int start = 0, end = 0;
+        return text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end)
+            .trimmed();
+    }
+    return iface->text(QAccessible::Value).trimmed();
+}
+
+QString nameAndValue(QAccessibleInterface* iface) {
+    const QString name = iface->text(QAccessible::Name).trimmed();
+    const QString value = valueOf(iface);
+    return value.isEmpty() || value == name ? name : name + QStringLiteral(": ") + value;
+}
+
+// The reader follows the focus, into file dialogs too, which are the toolkit's and not
+// recorded here. It says nothing new of what it said last of the same control: a focus it
+// already follows, a caret still on the same line, a value it told.
+void record(QAccessibleEvent* event) {
+    QObject* object = event->object();
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!heard || !widget)
+        return;
+    const QAccessible::Event type = event->type();
+    if (qobject_cast<QFileDialog*>(widget->window())) {
+        if (type == QAccessible::Focus) {
+            lastWindow = widget->window();
+            lastFocus = object;
+        }
+        return;
+    }
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (!iface)
+        return;
+    const auto say = [&](const QString& said) {
+        if (heard->empty() || heard->back().object != object || heard->back().said != said)
+            heard->push_back({type, object, said});
+    };
+    if (type == QAccessible::Focus) {
+        if (object == lastFocus && event->child() == lastChild)
+            return;
+        lastFocus = object;
+        lastChild = event->child();
+        if (widget->window() != lastWindow) {
+            lastWindow = widget->window();
+            QAccessibleInterface* window = QAccessible::queryAccessibleInterface(lastWindow);
+            const QString description = window->text(QAccessible::Description);
+            heard->push_back(
+                {type, object,
+                 window->text(QAccessible::Name).trimmed() +
+                     (description.isEmpty() ? QString() : QStringLiteral(" — ") + description)});
+        }
+        say(nameAndValue(iface));
+    } else if (type == QAccessible::ValueChanged && widget->hasFocus()) {
+        say(QStringLiteral("= ") +
+            static_cast<QAccessibleValueChangeEvent*>(event)->value().toString());
+    } else if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
+               widget->hasFocus() && iface->textInterface() &&
+               !(heard->back().object == object && heard->back().said == nameAndValue(iface))) {
+        say(valueOf(iface));
+    }
+}
+
+// A step of the student's: a key, or a text typed over the focused field's.
+void act(QWidget* window, const QString& step) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    if (step.startsWith(QLatin1String("type "))) {
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, step.mid(5));
+    } else {
+        const QKeySequence key(step);
+        QTest::keyClick(target, Qt::Key(key[0].key()), key[0].keyboardModifiers());
+    }
+}
+
+} // namespace
+
+class TstSpoken : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void windowsAsTheyAreHeard_data();
+    void windowsAsTheyAreHeard();
+    void helpButtonsKeepTheKeyGuard();
+};
+
+void TstSpoken::initTestCase() {
+    // As a screen reader would, where the platform has no bridge to one (offscreen).
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform)
+        QSKIP("this platform has no accessibility");
+    QAccessible::installUpdateHandler(record);
+    platform->setActive(true);
+}
+
+void TstSpoken::cleanupTestCase() {
+    QAccessible::installUpdateHandler(nullptr);
+}
+
+void TstSpoken::windowsAsTheyAreHeard_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("said");
+    const QString main = QStringLiteral("Кодирование внутренних состояний автомата");
+    const QString editor = QStringLiteral("Работа с данными");
+    QTest::newRow("start window, read whole")
+        << "Form2" << QStringList{}
+        << QStringList{"ТИМРА — ОКРАН Кафедра ЖУВЕ Учебный курс ТИМРА кодирование внутренних "
+                       "состояний автомата",
+                       "OK"};
+    QTest::newRow("main window: counts and every line of the table")
+        << "Main_form" << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Down", "Down"}
+        << QStringList{main,
+                       "Исходные данные",
+                       "Вычислить",
+                       "Количество состояний: 3",
+                       "Количество строк в таблице переходов: 3",
+                       "Длинна кода: 2",
+                       "Таблица переходов автомата: 1  2  5",
+                       "2  3  3",
+                       "3  1  1"};
+    QTest::newRow("editor: the current row, the values the spin edits hold")
+        << "In_form"
+        << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Up", "Tab", "type 40"}
+        << QStringList{editor,
+                       "Таблица переходов автомата",
+                       "3",
+                       "Строка номер: 3",
+                       "Помощь",
+                       "Пред.",
+                       "Добавить",
+                       "Удалить",
+                       "Исходное состояние: 3",
+                       "= 4",
+                       "Конечное состояние: 1",
+                       "= 4",
+                       "= 32"};
+    QTest::newRow("editor: the grid silent while a button has the focus")
+        << "In_form" << QStringList{"Tab", "Tab", "Tab", "Space"}
+        << QStringList{editor, "Таблица переходов автомата", "3", "Строка номер: 3", "Помощь",
+                       "Пред."};
+    QTest::newRow("editor: the help pop-up takes the focus and gives it back")
+        << "In_form" << QStringList{"F1", "Esc"}
+        << QStringList{
+               editor, "Таблица переходов автомата", "3", editor, "Текст справки: Работа с данными",
+               editor, "Таблица переходов автомата", "3"};
+    QTest::newRow("result window: every code and the quality")
+        << "Out_form" << QStringList{"Tab", "Tab", "Down", "Down", "Tab"}
+        << QStringList{
+               "Вывод результатов",        "Закрыть", "Сохранить", "Т-Триггер: 00", "01", "11",
+               "Качество кодирования: 1,5"};
+    QTest::newRow("encoding-error window, its message read on opening")
+        << "Error_form" << QStringList{}
+        << QStringList{"Ошибка кодирования — Произошла ошибка кодирования и одно (или несколько) "
+                       "состояний не были закодированы. Проверьте правильность входных данных. "
+                       "Если данные верны то сохраните результаты работы программы для "
+                       "последующего анализа.",
+                       "OK"};
+    QTest::newRow("authors window, its pictures named")
+        << "F_Creators" << QStringList{}
+        << QStringList{"Авторы — Программирование. Портрет автора программы. Методика курса. "
+                       "Портрет автора методики курса",
+                       "Закрыть"};
+}
+
+void TstSpoken::windowsAsTheyAreHeard() {
+    QFETCH(QString, window);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, said);
+    AllWindows all;
+    all.out.showCodes({"00", "01", "11"}, QStringLiteral("1,5"));
+    HelpViewer help;
+    help.setHelpFile(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/../../share/tcoder/Help/Help.hlp"));
+    // F1 as the program serves it, with the pop-ups.
+    HelpKeyFilter f1(help);
+    qApp->installEventFilter(&f1);
+    std::vector<Heard> events;
+    lastWindow = nullptr;
+    lastFocus = nullptr;
+    lastChild = -1;
+    heard = &events;
+    QDialog* w = all.byName(window);
+    QVERIFY(all.open(w));
+    // What the windows post for later (the grid's current cell) comes before the next key.
+    QCoreApplication::sendPostedEvents();
+    for (const QString& step : steps) {
+        act(w, step);
+        QCoreApplication::sendPostedEvents();
+        if (step == QLatin1String("F1"))
+            QVERIFY(help.popup() && waitExposed(help.popup()));
+    }
+    heard = nullptr;
+    qApp->removeEventFilter(&f1);
+
+    QStringList spoken;
+    for (const Heard& h : events)
+        spoken << h.said;
+    spoken.removeAll(QString());
+    if (spoken != said)
+        qInfo().noquote() << "heard:" << spoken.join(QStringLiteral(" | "));
+    QCOMPARE(spoken, said);
+    // Nothing a control does on taking the focus reaches the reader before the focus itself.
+    QObject* focused = nullptr;
+    for (const Heard& h : events) {
+        if (h.type == QAccessible::Focus)
+            focused = h.object;
+        else
+            QVERIFY2(h.object == focused, qPrintable(h.said));
+    }
+}
+
+// Назад disables itself on the first topic and the toolkit moves the focus on: Space then
+// presses nothing, as in every other window.
+void TstSpoken::helpButtonsKeepTheKeyGuard() {
+    HelpViewer help;
+    help.setHelpFile(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/../../share/tcoder/Help/Help.hlp"));
+    help.showTopic(nullptr, 20);
+    QWidget* w = help.window();
+    QVERIFY(waitFocusWindow(w));
+    QTest::mouseClick(named<QAbstractButton>(w, "HelpContents"), Qt::LeftButton);
+    auto* back = named<QToolButton>(w, "HelpBack");
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Space);
+    QCOMPARE(help.currentTopic(), QStringLiteral("20"));
+    QVERIFY(!back->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(help.currentTopic(), QStringLiteral("20"));
+}
+
+WINDOW_TEST_MAIN(TstSpoken)
+#include "tst_spoken.moc"
