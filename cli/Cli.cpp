@@ -3,7 +3,7 @@
 #include "Cli.h"
 
 #include "Commands.h"
-#include "Messages.h"
+#include "MessageSink.h"
 #include "Options.h"
 
 #include <algorithm>
@@ -172,7 +172,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const int status = RunCommand(args, {out, err, env});
     // Output that never arrived (a full disk, a closed or broken pipe) is no success.
     if (!out.flush()) {
-        err << Program << ": standard output: " << text::WriteFailed.toStdString() << '\n';
+        err << Program
+            << ": standard output: " << FailureText(FileFailure::CannotWrite).toStdString() << '\n';
         return ExitFileOrRunFailure;
     }
     return status;

@@ -87,7 +87,8 @@ Encoding EncodeOne(const std::string& file, const Environment& env, std::ostream
     auto store = std::make_unique<Store>();
     PrefixedSink sink(err, file);
     const auto unreadable = [&sink] {
-        return Unreadable{sink.first().value_or(text::ReadFailed.toStdString())};
+        return Unreadable{
+            sink.first().value_or(FailureText(FileFailure::CannotRead).toStdString())};
     };
     if (IsKiss2Name(file)) {
         o.machine = LoadKiss2(file, *store, sink, err, keepTable);

@@ -32,7 +32,7 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
     const FileHandle handle =
         file == StandardInput ? FileHandle() : OpenRegularFile(ArgumentPath(file));
     if (file != StandardInput && !handle.isOpen()) {
-        sink.say(text::OpenFailed.toStdString());
+        sink.failed(FileFailure::CannotOpen);
         return std::nullopt;
     }
     DescriptorInput in(file == StandardInput ? STDIN_FILENO : handle.fd());
@@ -43,7 +43,7 @@ std::optional<Kiss2Machine> LoadKiss2(const std::string& file, Store& store, Pre
     } catch (const Kiss2Error& e) {
         notes.flush();
         if (e.line() == 0)
-            sink.say(text::ReadFailed.toStdString());
+            sink.failed(FileFailure::CannotRead);
         else {
             err << file << ':' << e.line() << ": " << e.what() << '\n';
             sink.remember("line " + std::to_string(e.line()) + ": " + e.what());
@@ -64,7 +64,7 @@ bool LoadTable(const std::string& file, Store& store, PrefixedSink& sink) {
         return ReadTableFile(ArgumentPath(file), store, sink) && !sink.first();
     QFile in;
     if (!in.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        sink.say(text::OpenFailed.toStdString());
+        sink.failed(FileFailure::CannotOpen);
         return false;
     }
     ReadTableData(in, store, sink);

@@ -31,7 +31,7 @@ bool IsKiss2Name(const std::string& file);
 class PrefixedSink : public MessageSink {
 public:
     PrefixedSink(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
-    void error(const QString& text, int) override { say(text.toStdString()); }
+    void failed(FileFailure failure) override { say(FailureText(failure).toStdString()); }
     void say(const std::string& text) {
         err_ << prefix_ << ": " << text << '\n';
         remember(text);

@@ -6,12 +6,6 @@
 
 namespace tcoder::text {
 
-// File messages.
-inline const QString CreateFailed = QStringLiteral(u"Ошибка создания файла ");
-inline const QString WriteFailed = QStringLiteral(u"Ошибка записи в файл ");
-inline const QString OpenFailed = QStringLiteral(u"Ошибка открытия файла ");
-inline const QString ReadFailed = QStringLiteral(u"Ошибка чтения из файла ");
-
 // A run that could not complete.
 inline const QString RunFailed = QStringLiteral(u"Ошибка в наборе данных");
 

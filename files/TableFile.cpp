@@ -1,8 +1,6 @@
 #include "TableFile.h"
 
-#include "HelpContexts.h"
 #include "Math_1.h"
-#include "Messages.h"
 #include "WholeFile.h"
 
 #include <QByteArray>
@@ -76,7 +74,7 @@ bool WriteTableFile(const FsPath& path, int32_t rowCount, int32_t stateCount, co
                     MessageSink& sink, StreamTargets streams) {
     // The header would promise rows that are not there (or a count no reader accepts).
     if (rowCount < 0 || rowCount > MaxRows) {
-        ReportWriteFailure(sink);
+        sink.failed(FileFailure::CannotWrite);
         return false;
     }
 
@@ -98,7 +96,7 @@ QByteArray TableFileBytes(int32_t rowCount, int32_t stateCount, const RowTable& 
 
 void ReadTableData(QIODevice& in, Store& store, MessageSink& sink) {
     if (!ReadAll(in, store)) {
-        sink.error(text::ReadFailed, help::FileMessages);
+        sink.failed(FileFailure::CannotRead);
         store.RowCount = 0;
         store.StateCount = 0;
     }
@@ -113,7 +111,7 @@ bool ReadTableFile(const FsPath& path, Store& store, MessageSink& sink) {
     QFile file;
     if (!handle.isOpen() ||
         !file.open(handle.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        sink.error(text::OpenFailed, help::FileMessages);
+        sink.failed(FileFailure::CannotOpen);
         return false;
     }
     ReadTableData(file, store, sink);

@@ -1,17 +1,11 @@
 #include "WholeFile.h"
 
-#include "HelpContexts.h"
-#include "Messages.h"
 #include "TargetFile.h"
 
 namespace tcoder {
 
 using detail::TargetKind;
 using detail::WriteOutcome;
-
-void ReportWriteFailure(MessageSink& sink) {
-    sink.error(text::WriteFailed, help::FileMessages);
-}
 
 namespace detail {
 
@@ -43,10 +37,10 @@ bool WriteTo(TargetFile& target, const QByteArray& bytes, MessageSink& sink,
     case WriteOutcome::Written:
         return true;
     case WriteOutcome::CannotCreate:
-        sink.error(text::CreateFailed, help::FileMessages);
+        sink.failed(FileFailure::CannotCreate);
         return false;
     case WriteOutcome::CannotWrite:
-        ReportWriteFailure(sink);
+        sink.failed(FileFailure::CannotWrite);
         return false;
     }
     return false;

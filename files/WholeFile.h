@@ -15,7 +15,7 @@ namespace tcoder {
 // What a writer does when the path names an existing FIFO or character device (a pipe,
 // a terminal), or one of the process's own open descriptors (/dev/stdout, /dev/fd/N).
 enum class StreamTargets {
-    Refuse,        // the "cannot create" message: the windows never replace nor wait on one
+    Refuse,        // CannotCreate: the windows never replace nor wait on one
     WriteDirectly, // written into, as a shell redirect would: the command-line tool
 };
 
@@ -32,13 +32,10 @@ enum class StreamTargets {
 //
 // An existing target that is not a regular file is never replaced: streams as asked (a
 // descriptor of the process is written through, appending when it was opened so), anything
-// else "cannot create". Reports "cannot create" or "cannot write" to sink and returns false
+// else CannotCreate. Reports CannotCreate or CannotWrite to sink and returns false
 // on failure. One write at a time: the signal handling is the process's.
 bool WriteWholeFile(const FsPath& path, const QByteArray& bytes, MessageSink& sink,
                     StreamTargets streams = StreamTargets::Refuse);
-
-// The write-failure message, for failures found before the file is touched.
-void ReportWriteFailure(MessageSink& sink);
 
 // Which file a write to path would put its bytes into: equal for two paths exactly when
 // they lead to one file, an existing one (by device and inode) or a new one (by its

@@ -1,6 +1,5 @@
 #include "TableFuzz.h"
 
-#include "HelpContexts.h"
 #include "Math_1.h"
 #include "TableFile.h"
 
@@ -22,9 +21,9 @@ namespace {
 
 class SilentSink : public MessageSink {
 public:
-    void error(const QString&, int helpContext) override {
-        if (helpContext != help::FileMessages)
-            broken("file message with a wrong help context");
+    void failed(FileFailure failure) override {
+        if (failure != FileFailure::CannotRead)
+            broken("reading data reports anything but a read failure");
     }
 };
 

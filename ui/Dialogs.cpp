@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "HelpContexts.h"
 #include "HelpRequests.h"
 #include "Properties.h"
 
@@ -210,6 +211,7 @@ void saveToChosenFile(FileChooser& chooser, MessageBoxes& boxes, QWidget* parent
     write(*path, sink);
 }
 
-void BoxMessageSink::error(const QString& text, int helpContext) {
-    boxes_.show(parent_, text, MsgIcon::Error, MbOk | MbHelp, helpContext);
+void BoxMessageSink::failed(tcoder::FileFailure failure) {
+    boxes_.show(parent_, tcoder::FailureText(failure), MsgIcon::Error, MbOk | MbHelp,
+                tcoder::help::FileMessages);
 }

@@ -73,7 +73,7 @@ void saveToChosenFile(FileChooser& chooser, MessageBoxes& boxes, QWidget* parent
 class BoxMessageSink : public tcoder::MessageSink {
 public:
     BoxMessageSink(MessageBoxes& boxes, QWidget* parent) : boxes_(boxes), parent_(parent) {}
-    void error(const QString& text, int helpContext) override;
+    void failed(tcoder::FileFailure failure) override;
 
 private:
     MessageBoxes& boxes_;

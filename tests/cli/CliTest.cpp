@@ -1,6 +1,6 @@
 #include "CliTestSupport.h"
 #include "CodedMachine.h"
-#include "Messages.h"
+#include "MessageSink.h"
 #include "NativeFile.h"
 #include "NonRegularFiles.h"
 #include "Options.h"
@@ -28,9 +28,9 @@ using tcoder::test::SpecialFileFor;
 using tcoder::test::WrittenInto;
 namespace fs = std::filesystem;
 
-const std::string CreateText = text::CreateFailed.toStdString();
-const std::string WriteText = text::WriteFailed.toStdString();
-const std::string OpenText = text::OpenFailed.toStdString();
+const std::string CreateText = FailureText(FileFailure::CannotCreate).toStdString();
+const std::string WriteText = FailureText(FileFailure::CannotWrite).toStdString();
+const std::string OpenText = FailureText(FileFailure::CannotOpen).toStdString();
 
 const std::vector<TTransition> PathRows{{1, 2, 5}, {2, 3, 3}, {3, 4, 1}};
 const std::string PathText = "Результирующая таблица для T-триггера\n"
@@ -837,7 +837,9 @@ TEST(Program, StandardInputThatCannotBeReadIsAReadFailure) {
         SCOPED_TRACE(args[0]);
         const ProgramRun r = RunProgram(args, setup);
         EXPECT_EQ(r.status, ExitFileOrRunFailure);
-        EXPECT_NE(r.err.find("-: " + text::ReadFailed.toStdString()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("-: " + FailureText(FileFailure::CannotRead).toStdString()),
+                  std::string::npos)
+            << r.err;
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"sub"});
 }

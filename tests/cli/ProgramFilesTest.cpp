@@ -4,7 +4,7 @@
 // hundreds of megabytes.
 #include "CliTestSupport.h"
 #include "Kiss2.h"
-#include "Messages.h"
+#include "MessageSink.h"
 #include "SkipReasons.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@
 namespace tcoder::cli::test {
 namespace {
 
-const std::string WriteText = text::WriteFailed.toStdString();
+const std::string WriteText = FailureText(FileFailure::CannotWrite).toStdString();
 
 const std::vector<TTransition> PathRows{{1, 2, 5}, {2, 3, 3}, {3, 4, 1}};
 const std::string SmallMachine = ".i 1\n.o 1\n.s 3\n"

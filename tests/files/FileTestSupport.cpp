@@ -24,7 +24,7 @@ ChildResult runInChild(const ChildSetup& setup, const std::function<bool(Message
     RecordingSink sink;
     result.returned = write(sink);
     result.exitedNormally = true;
-    result.messages = sink.messages;
+    result.failures = sink.failures;
     return result;
 }
 
@@ -62,10 +62,10 @@ ChildResult runInChild(const ChildSetup& setup, const std::function<bool(Message
             _exit(5);
         RecordingSink sink;
         const bool ok = write(sink);
-        // One line per message: context, tab, text; the first line is the result.
+        // The result, then one line per failure.
         QByteArray out = ok ? "1\n" : "0\n";
-        for (const Message& m : sink.messages)
-            out += QByteArray::number(m.helpContext) + '\t' + m.text.toUtf8() + '\n';
+        for (const FileFailure f : sink.failures)
+            out += QByteArray::number(static_cast<int>(f)) + '\n';
         const char* p = out.constData();
         qsizetype left = out.size();
         while (left > 0) {
@@ -90,13 +90,9 @@ ChildResult runInChild(const ChildSetup& setup, const std::function<bool(Message
     const QList<QByteArray> lines = in.split('\n');
     if (!lines.isEmpty())
         result.returned = lines.first() == "1";
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype tab = lines[i].indexOf('\t');
-        if (tab < 0)
-            continue;
-        result.messages.append(
-            {QString::fromUtf8(lines[i].mid(tab + 1)), lines[i].left(tab).toInt()});
-    }
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].isEmpty())
+            result.failures.append(static_cast<FileFailure>(lines[i].toInt()));
     return result;
 }
 

@@ -28,27 +28,22 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace tcoder {
 
+inline void PrintTo(FileFailure f, std::ostream* os) {
+    *os << '"' << FailureText(f).toStdString() << '"';
+}
+
 inline void PrintTo(const TTransition& t, std::ostream* os) {
     *os << '(' << t.FromState << ',' << t.ToState << ',' << t.Weight << ')';
 }
 
 namespace test {
 
-struct Message {
-    QString text;
-    int helpContext = 0;
-    friend bool operator==(const Message&, const Message&) = default;
-    friend void PrintTo(const Message& m, std::ostream* os) {
-        *os << m.helpContext << " \"" << m.text.toStdString() << '"';
-    }
-};
+using Failures = QList<FileFailure>;
 
 class RecordingSink : public MessageSink {
 public:
-    QList<Message> messages;
-    void error(const QString& text, int helpContext) override {
-        messages.append({text, helpContext});
-    }
+    Failures failures;
+    void failed(FileFailure failure) override { failures.append(failure); }
 };
 
 inline void putFile(const QString& path, const QByteArray& bytes) {
@@ -66,7 +61,7 @@ inline QStringList dirEntries(const QString& dir) {
 struct ChildResult {
     bool exitedNormally = false;
     bool returned = false;
-    QList<Message> messages;
+    Failures failures;
 };
 
 struct ChildSetup {

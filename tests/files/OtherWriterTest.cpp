@@ -73,7 +73,7 @@ protected:
             [&] {
                 test::RecordingSink sink;
                 const bool ok = writer(target, sink, StreamTargets::Refuse);
-                ::_exit(ok && sink.messages.isEmpty() ? 0 : 1);
+                ::_exit(ok && sink.failures.isEmpty() ? 0 : 1);
             });
         if (!run.cannot.empty())
             GTEST_SKIP() << run.cannot;

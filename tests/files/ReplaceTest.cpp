@@ -35,8 +35,6 @@ namespace tcoder {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CreateMessage;
-using test::Message;
 using test::Writer;
 using test::Writers;
 using test::WriterTest;
@@ -84,7 +82,7 @@ TEST_P(ReplacedFile, KeepsTheAclAndExtendedAttributes) {
             ordinary ? asOrdinaryUser(run, {"out"}) : test::runInChild({}, run);
         ASSERT_TRUE(child.exitedNormally);
         EXPECT_TRUE(child.returned);
-        EXPECT_TRUE(child.messages.isEmpty());
+        EXPECT_TRUE(child.failures.isEmpty());
         EXPECT_EQ(test::FileBytes(target), bytes);
         EXPECT_EQ(test::ProtectionOf(target), protection);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
@@ -109,7 +107,7 @@ TEST_P(ReplacedFile, GainsNoAclFromItsFolder) {
         GTEST_SKIP() << "the test folder's file system has no ACLs";
     test::RecordingSink sink;
     EXPECT_TRUE(write(at("out"), sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(test::AttributeOf(at("out"), "system.posix_acl_access"), "<none>");
     EXPECT_EQ(ModeOf(at("out")), 0640u);
 #endif
@@ -133,7 +131,7 @@ TEST_P(ReplacedFile, KeepsWhatAnOrdinaryUserMaySet) {
             {"out"});
         ASSERT_TRUE(child.exitedNormally);
         EXPECT_TRUE(child.returned);
-        EXPECT_TRUE(child.messages.isEmpty());
+        EXPECT_TRUE(child.failures.isEmpty());
         EXPECT_EQ(ModeOf(target), mode);
         ASSERT_EQ(::chmod(target.c_str(), mode | 0400), 0); // to read it back
         EXPECT_EQ(test::FileBytes(target), bytes);
@@ -147,7 +145,7 @@ TEST_P(ReplacedFile, KeepsWhatAnOrdinaryUserMaySet) {
         {-1, true}, [&](MessageSink& sink) { return writer(target, sink, StreamTargets::Refuse); });
     ASSERT_TRUE(child.exitedNormally);
     EXPECT_TRUE(child.returned);
-    EXPECT_TRUE(child.messages.isEmpty());
+    EXPECT_TRUE(child.failures.isEmpty());
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, test::NobodyUid());
@@ -334,7 +332,7 @@ TEST_P(ReplacedFile, FromAFolderDeeperThanPathMax) {
         });
         ASSERT_TRUE(child.exitedNormally);
         EXPECT_TRUE(child.returned);
-        EXPECT_TRUE(child.messages.isEmpty());
+        EXPECT_TRUE(child.failures.isEmpty());
         EXPECT_EQ(deep.bytes(name), bytes);
     }
     EXPECT_EQ(deep.names(), (QStringList{"new", "out"}));
@@ -377,7 +375,7 @@ TEST_P(OnFat, NewAndExistingFilesAreWritten) {
         SCOPED_TRACE(round);
         test::RecordingSink sink;
         EXPECT_TRUE(write(target, sink));
-        EXPECT_TRUE(sink.messages.isEmpty());
+        EXPECT_TRUE(sink.failures.isEmpty());
         EXPECT_EQ(test::FileBytes(target), bytes);
         EXPECT_EQ(fatNames(), QStringList{"out.prs"});
     }

@@ -38,7 +38,7 @@ TEST_P(ResultFileBytes, WritesExactBytes) {
     const QString path = dir.filePath("result.txt");
     test::RecordingSink sink;
     ASSERT_TRUE(WriteResultFile(path, c.quality, c.lines, sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(test::FileBytes(path), c.bytes);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"result.txt"});
 }
@@ -94,7 +94,7 @@ TEST(ResultFile, SecondSaveReplacesFirst) {
     test::RecordingSink sink;
     ASSERT_TRUE(WriteResultFile(path, "1,25", {"0", "1", "0", "1", "0"}, sink));
     ASSERT_TRUE(WriteResultFile(path, "0", {}, sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(test::FileBytes(path), Title + "\r\n" + QualityLabel + "0\r\n\r\n\r\n");
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"result.txt"});
 }

@@ -1,7 +1,5 @@
 // A table file cut short after any of its bytes.
 #include "FileTestSupport.h"
-#include "HelpContexts.h"
-#include "Messages.h"
 #include "TableBytes.h"
 #include "TableFile.h"
 
@@ -13,8 +11,6 @@
 
 namespace tcoder {
 namespace {
-
-using test::Message;
 
 // Every field of the table that is complete before the cut is in the store, every other one
 // as it was; the read fails with its message and leaves an empty table, whose code length
@@ -38,8 +34,8 @@ TEST(TableFileCut, KeepsEveryFieldBeforeTheCut) {
         ReadTableData(in, *store, sink);
 
         const bool complete = cut == whole.size();
-        const QList<Message> readFailed{{text::ReadFailed, help::FileMessages}};
-        EXPECT_EQ(sink.messages, complete ? QList<Message>() : readFailed);
+        EXPECT_EQ(sink.failures,
+                  complete ? test::Failures() : test::Failures{FileFailure::CannotRead});
         EXPECT_EQ(store->RowCount, complete ? 2 : 0);
         EXPECT_EQ(store->StateCount, complete ? 5 : 0);
         EXPECT_EQ(store->CodeLen, cut >= 8 ? 3 : 4);

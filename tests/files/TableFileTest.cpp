@@ -16,12 +16,7 @@
 namespace tcoder {
 namespace {
 
-using test::Message;
 using test::RecordingSink;
-
-const QString ReadMessage = QStringLiteral(u"Ошибка чтения из файла ");
-const QString OpenMessage = QStringLiteral(u"Ошибка открытия файла ");
-const QString WriteMessage = QStringLiteral(u"Ошибка записи в файл ");
 
 using test::Int32Bytes;
 
@@ -56,7 +51,7 @@ protected:
 TEST_F(TableFileTest, WritesExactLittleEndianLayout) {
     RecordingSink sink;
     ASSERT_TRUE(WriteTableFile(path("t.prs"), 3, 3, goldenRows(), sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(test::FileBytes(path("t.prs")).toHex(), GoldenThreeRows.toHex());
 }
 
@@ -66,7 +61,7 @@ TEST_F(TableFileTest, SecondSaveReplacesFirstAndLeavesNothingElse) {
     RowTable one;
     one[1] = {2, 1, 7};
     ASSERT_TRUE(WriteTableFile(path("t.prs"), 1, 2, one, sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(test::FileBytes(path("t.prs")).toHex(), Int32Bytes({1, 2, 2, 1, 7}).toHex());
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
 }
@@ -77,7 +72,7 @@ TEST_F(TableFileTest, RefusesRowCountOutsideCapacityAndKeepsEarlierFile) {
         test::putFile(path("t.prs"), GoldenThreeRows);
         RecordingSink sink;
         EXPECT_FALSE(WriteTableFile(path("t.prs"), rowCount, 3, goldenRows(), sink));
-        EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
+        EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotWrite});
         EXPECT_EQ(test::FileBytes(path("t.prs")), GoldenThreeRows);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"t.prs"});
     }
@@ -86,7 +81,7 @@ TEST_F(TableFileTest, RefusesRowCountOutsideCapacityAndKeepsEarlierFile) {
 TEST_F(TableFileTest, WritesAnEmptyTable) {
     RecordingSink sink;
     ASSERT_TRUE(WriteTableFile(path("empty.prs"), 0, 0, goldenRows(), sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(test::FileBytes(path("empty.prs")).toHex(), Int32Bytes({0, 0}).toHex());
 }
 
@@ -102,7 +97,7 @@ TEST_F(TableFileTest, WritesFullCapacity) {
 
     auto store = std::make_unique<Store>();
     EXPECT_TRUE(ReadTableFile(path("big.prs"), *store, sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(store->RowCount, MaxRows);
     for (int32_t i = 1; i <= MaxRows; ++i)
         ASSERT_EQ(store->Table[i], rows[i]) << "row " << i;
@@ -114,7 +109,7 @@ TEST_F(TableFileTest, ReadsANameInAnyEncoding) {
     auto store = std::make_unique<Store>();
     RecordingSink sink;
     EXPECT_TRUE(ReadTableFile(p, *store, sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(store->RowCount, 3);
     EXPECT_EQ(store->Table[3], (TTransition{3, 1, 0x01020304}));
     std::filesystem::remove(p); // QTemporaryDir knows names only as text
@@ -143,7 +138,7 @@ TEST_P(ReadGoodFile, TakesValuesAsStored) {
 
     RecordingSink sink;
     EXPECT_TRUE(ReadTableFile(path("in.prs"), *store, sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     EXPECT_EQ(store->RowCount, c.rowCount);
     EXPECT_EQ(store->StateCount, c.stateCount);
     EXPECT_EQ(store->CodeLen, c.codeLen);
@@ -169,7 +164,7 @@ struct BrokenFile {
     enum Kind { Bytes, Missing, Directory, Special } kind;
     QByteArray bytes;
     bool opened;
-    QString message;
+    FileFailure failure;
     int32_t codeLen;
     std::vector<TTransition> rows;  // expected Table[1..]; the next slot must be untouched
     test::SpecialFile special = {}; // with Special
@@ -205,7 +200,7 @@ TEST_P(ReadBrokenFile, ReportsAndEndsInTheDocumentedState) {
 
     RecordingSink sink;
     EXPECT_EQ(ReadTableFile(input, *store, sink), c.opened);
-    EXPECT_EQ(sink.messages, (QList<Message>{{c.message, 51}}));
+    EXPECT_EQ(sink.failures, test::Failures{c.failure});
     EXPECT_EQ(store->RowCount, c.opened ? 0 : 9);
     EXPECT_EQ(store->StateCount, c.opened ? 0 : 9);
     EXPECT_EQ(store->CodeLen, c.codeLen);
@@ -219,50 +214,67 @@ const TTransition U{77, 77, 77};
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadBrokenFile,
     ::testing::Values(
-        BrokenFile{
-            "cut_after_counts", BrokenFile::Bytes, Int32Bytes({2, 5}), true, ReadMessage, 3, {}},
+        BrokenFile{"cut_after_counts",
+                   BrokenFile::Bytes,
+                   Int32Bytes({2, 5}),
+                   true,
+                   FileFailure::CannotRead,
+                   3,
+                   {}},
         BrokenFile{"cut_mid_row",
                    BrokenFile::Bytes,
                    Int32Bytes({2, 5, 1, 2, 7, 3}) + QByteArray("\x04\x00", 2),
                    true,
-                   ReadMessage,
+                   FileFailure::CannotRead,
                    3,
                    {{1, 2, 7}, {3, U.ToState, U.Weight}}},
         BrokenFile{"five_rows_hold_three",
                    BrokenFile::Bytes,
                    Int32Bytes({5, 4, 1, 2, 5, 2, 3, 3, 3, 4, 1}),
                    true,
-                   ReadMessage,
+                   FileFailure::CannotRead,
                    2,
                    {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}}},
         BrokenFile{"row_count_1001",
                    BrokenFile::Bytes,
                    Int32Bytes({1001, 5, 1, 2, 1}),
                    true,
-                   ReadMessage,
+                   FileFailure::CannotRead,
                    3,
                    {}},
-        BrokenFile{
-            "row_count_minus_1", BrokenFile::Bytes, Int32Bytes({-1, 17}), true, ReadMessage, 5, {}},
+        BrokenFile{"row_count_minus_1",
+                   BrokenFile::Bytes,
+                   Int32Bytes({-1, 17}),
+                   true,
+                   FileFailure::CannotRead,
+                   5,
+                   {}},
         // Without a complete state count there is nothing to derive a code length from.
         BrokenFile{"cut_in_counts",
                    BrokenFile::Bytes,
                    Int32Bytes({1}) + QByteArray("\x02\x00", 2),
                    true,
-                   ReadMessage,
+                   FileFailure::CannotRead,
                    4,
                    {}},
-        BrokenFile{"zero_bytes", BrokenFile::Bytes, QByteArray(), true, ReadMessage, 4, {}},
-        BrokenFile{"missing", BrokenFile::Missing, {}, false, OpenMessage, 4, {}},
-        BrokenFile{"directory", BrokenFile::Directory, {}, false, OpenMessage, 4, {}}),
+        BrokenFile{
+            "zero_bytes", BrokenFile::Bytes, QByteArray(), true, FileFailure::CannotRead, 4, {}},
+        BrokenFile{"missing", BrokenFile::Missing, {}, false, FileFailure::CannotOpen, 4, {}},
+        BrokenFile{"directory", BrokenFile::Directory, {}, false, FileFailure::CannotOpen, 4, {}}),
     [](const auto& row) { return row.param.name; });
 
 // Every special file of the system: never opened as a table, nothing waits.
 std::vector<BrokenFile> SpecialInputs() {
     std::vector<BrokenFile> cases;
     for (const test::SpecialFile kind : test::SpecialFiles)
-        cases.push_back(
-            {test::Name(kind), BrokenFile::Special, {}, false, OpenMessage, 4, {}, kind});
+        cases.push_back({test::Name(kind),
+                         BrokenFile::Special,
+                         {},
+                         false,
+                         FileFailure::CannotOpen,
+                         4,
+                         {},
+                         kind});
     return cases;
 }
 

@@ -24,10 +24,7 @@ namespace tcoder {
 namespace {
 
 namespace fs = std::filesystem;
-using test::CreateMessage;
-using test::Message;
 using test::SpecialFile;
-using test::WriteMessage;
 using test::Writer;
 using test::Writers;
 using test::WriterTest;
@@ -53,7 +50,7 @@ TEST_P(WriteFailure, ParentIsARegularFile) {
     test::putFile(parent, earlier);
     test::RecordingSink sink;
     EXPECT_FALSE(write(ToFsPath(parent + "/out"), sink));
-    EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
+    EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotCreate});
     EXPECT_EQ(test::FileBytes(parent), earlier);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"parent"});
 }
@@ -63,7 +60,7 @@ TEST_P(WriteFailure, TargetIsADirectory) {
     for (const StreamTargets streams : {StreamTargets::Refuse, StreamTargets::WriteDirectly}) {
         test::RecordingSink sink;
         EXPECT_FALSE(write(at("out"), sink, streams));
-        EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
+        EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotCreate});
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("out")).isDir());
     EXPECT_EQ(test::dirEntries(dir.filePath("out")), QStringList{"inner"});
@@ -80,7 +77,7 @@ TEST_P(WriteFailure, WriteFailsPartWayAndEarlierFileSurvives) {
         16, [&](MessageSink& sink) { return writer(target, sink, StreamTargets::Refuse); });
     ASSERT_TRUE(child.exitedNormally);
     EXPECT_FALSE(child.returned);
-    EXPECT_EQ(child.messages, (QList<Message>{{WriteMessage, 51}}));
+    EXPECT_EQ(child.failures, test::Failures{FileFailure::CannotWrite});
     EXPECT_EQ(test::FileBytes(target), earlier);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
 }
@@ -90,7 +87,7 @@ TEST_P(WriteFailure, SymlinkLoopIsNoPlaceForAFile) {
         GTEST_SKIP() << tcoder::test::skip::NoSymlinks;
     test::RecordingSink sink;
     EXPECT_FALSE(write(at("a"), sink));
-    EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
+    EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotCreate});
     EXPECT_EQ(fs::read_symlink(at("a")), "b");
     EXPECT_EQ(fs::read_symlink(at("b")), "a");
     EXPECT_EQ(test::dirEntries(dir.path()), (QStringList{"a", "b"}));
@@ -107,7 +104,7 @@ TEST_P(WriteFailure, ReadOnlyFileStaysForAnOrdinaryUser) {
         [&](MessageSink& sink) { return writer(target, sink, StreamTargets::Refuse); }, {"out"});
     ASSERT_TRUE(child.exitedNormally);
     EXPECT_FALSE(child.returned);
-    EXPECT_EQ(child.messages, (QList<Message>{{CreateMessage, 51}}));
+    EXPECT_EQ(child.failures, test::Failures{FileFailure::CannotCreate});
     EXPECT_EQ(test::FileBytes(target), earlier);
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
 }
@@ -118,7 +115,7 @@ TEST_P(WriteFailure, PipeWithoutReaderFailsAtOnce) {
     ASSERT_TRUE(pipe.made()) << std::strerror(errno);
     test::RecordingSink sink;
     EXPECT_FALSE(write(pipe.path(), sink, StreamTargets::WriteDirectly));
-    EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
+    EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotCreate});
     EXPECT_TRUE(pipe.unchanged());
     EXPECT_EQ(test::dirEntries(dir.path()), pipe.inFolder());
 }
@@ -139,7 +136,7 @@ TEST_P(Replace, KeepsItsPermissions) {
         ASSERT_TRUE(test::SetPermissions(at("out"), permissions));
         test::RecordingSink sink;
         EXPECT_TRUE(write(at("out"), sink));
-        EXPECT_TRUE(sink.messages.isEmpty());
+        EXPECT_TRUE(sink.failures.isEmpty());
         EXPECT_EQ(test::FileBytes(at("out")), bytes);
         EXPECT_EQ(test::PermissionsOf(at("out")), permissions);
         EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"out"});
@@ -181,7 +178,7 @@ TEST_P(Replace, WritesThroughSymlinksThatStay) {
         const FsPath linkText = fs::read_symlink(at(link));
         test::RecordingSink sink;
         EXPECT_TRUE(write(at(link), sink));
-        EXPECT_TRUE(sink.messages.isEmpty());
+        EXPECT_TRUE(sink.failures.isEmpty());
         EXPECT_EQ(fs::read_symlink(at(link)), linkText);
         EXPECT_EQ(test::FileBytes(at(link)), bytes);
     }
@@ -197,7 +194,7 @@ TEST_P(Replace, NameInAnyEncodingReachesTheFileSystemAsItIs) {
     const FsPath path = ToFsPath(dir.path()) / name;
     test::RecordingSink sink;
     EXPECT_TRUE(write(path, sink));
-    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.failures.isEmpty());
     std::vector<FsPath::string_type> names;
     for (const auto& entry : fs::directory_iterator(ToFsPath(dir.path())))
         names.push_back(entry.path().filename().native());
@@ -233,7 +230,7 @@ protected:
 TEST_P(SpecialTarget, IsRefusedAsNoPlaceToCreate) {
     test::RecordingSink sink;
     EXPECT_FALSE(write(special->path(), sink, StreamTargets::Refuse));
-    EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
+    EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotCreate});
     expectStillThere();
 }
 
@@ -263,15 +260,15 @@ TEST_P(SpecialTarget, StreamsAreWrittenDirectly) {
     }
     case test::WrittenInto::Swallowed:
         EXPECT_TRUE(ok);
-        EXPECT_TRUE(sink.messages.isEmpty());
+        EXPECT_TRUE(sink.failures.isEmpty());
         break;
     case test::WrittenInto::WriteFails:
         EXPECT_FALSE(ok);
-        EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
+        EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotWrite});
         break;
     case test::WrittenInto::Refused:
         EXPECT_FALSE(ok);
-        EXPECT_EQ(sink.messages, (QList<Message>{{CreateMessage, 51}}));
+        EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotCreate});
         break;
     }
     expectStillThere();
@@ -321,14 +318,14 @@ TEST_P(DescriptorTarget, IsWrittenThroughNeverReplaced) {
         SCOPED_TRACE(name);
         test::RecordingSink sink;
         EXPECT_TRUE(write(name, sink, StreamTargets::WriteDirectly));
-        EXPECT_TRUE(sink.messages.isEmpty());
+        EXPECT_TRUE(sink.failures.isEmpty());
         want += bytes;
         EXPECT_EQ(test::FileBytes(at("log")), want);
         EXPECT_EQ(Inode(at("log")), inode);
 
         test::RecordingSink refused;
         EXPECT_FALSE(write(name, refused, StreamTargets::Refuse));
-        EXPECT_EQ(refused.messages, (QList<Message>{{CreateMessage, 51}}));
+        EXPECT_EQ(refused.failures, test::Failures{FileFailure::CannotCreate});
         EXPECT_EQ(test::FileBytes(at("log")), want);
     }
     EXPECT_EQ(test::dirEntries(dir.path()), (QStringList{"link", "log"}));
@@ -347,7 +344,7 @@ TEST_P(DescriptorTarget, ThatCannotBeWrittenGivesTheWriteMessage) {
         SCOPED_TRACE(fd);
         test::RecordingSink sink;
         EXPECT_FALSE(write("/dev/fd/" + std::to_string(fd), sink, StreamTargets::WriteDirectly));
-        EXPECT_EQ(sink.messages, (QList<Message>{{WriteMessage, 51}}));
+        EXPECT_EQ(sink.failures, test::Failures{FileFailure::CannotWrite});
         EXPECT_EQ(test::FileBytes(at("log")), earlier);
     }
     EXPECT_EQ(test::dirEntries(dir.path()), QStringList{"log"});

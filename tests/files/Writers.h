@@ -18,9 +18,6 @@
 
 namespace tcoder::test {
 
-inline const QString CreateMessage = QStringLiteral(u"Ошибка создания файла ");
-inline const QString WriteMessage = QStringLiteral(u"Ошибка записи в файл ");
-
 struct Writer {
     const char* name;
     std::function<bool(const FsPath&, MessageSink&, StreamTargets)> write;

@@ -27,6 +27,7 @@ private slots:
     void answersAndEscape();
     void helpKeepsBoxOpen();
     void boxShowsLineBreaks();
+    void sinkShowsErrorWithHelp_data();
     void sinkShowsErrorWithHelp();
     void fileDialogSettings_data();
     void fileDialogSettings();
@@ -127,15 +128,32 @@ void TstDialogs::boxShowsLineBreaks() {
     QCOMPARE(shown, QStringLiteral("Внимание все данные\nиз таблицы будут утеряны"));
 }
 
+// Every file failure as the windows show it: its text, the error icon, OK and Help, and the
+// help topic of file messages.
+void TstDialogs::sinkShowsErrorWithHelp_data() {
+    QTest::addColumn<tcoder::FileFailure>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("create") << tcoder::FileFailure::CannotCreate
+                            << QStringLiteral("Ошибка создания файла ");
+    QTest::newRow("write") << tcoder::FileFailure::CannotWrite
+                           << QStringLiteral("Ошибка записи в файл ");
+    QTest::newRow("open") << tcoder::FileFailure::CannotOpen
+                          << QStringLiteral("Ошибка открытия файла ");
+    QTest::newRow("read") << tcoder::FileFailure::CannotRead
+                          << QStringLiteral("Ошибка чтения из файла ");
+}
+
 void TstDialogs::sinkShowsErrorWithHelp() {
+    QFETCH(tcoder::FileFailure, failure);
+    QFETCH(QString, text);
     RecordingMessageBoxes boxes;
     QWidget parent;
     BoxMessageSink sink(boxes, &parent);
-    sink.error(QStringLiteral("Ошибка записи в файл "), 51);
+    sink.failed(failure);
     QCOMPARE(boxes.calls.size(), size_t(1));
     const BoxCall& c = boxes.calls.front();
     QCOMPARE(c.parent.data(), &parent);
-    QCOMPARE(c.text, QStringLiteral("Ошибка записи в файл "));
+    QCOMPARE(c.text, text);
     QVERIFY(c.icon == MsgIcon::Error);
     QCOMPARE(c.buttons, MbOk | MbHelp);
     QCOMPARE(c.helpContext, 51);
