@@ -1,7 +1,8 @@
 #include "Coding.h"
 
 #include "Math_1.h"
-#include "Messages.h"
+#include "MessageSink.h"
+#include "RunMessages.h"
 #include "ToolFiles.h"
 
 #include <memory>
@@ -107,7 +108,7 @@ Encoding EncodeOne(const std::string& file, const Environment& env, std::ostream
     try {
         RunEncoding(*store, presenter, env.decimalSeparator);
     } catch (const RunFailure&) {
-        sink.say(text::RunFailed.toStdString());
+        sink.say(std::string(text::RunFailed));
         return RunFailed{};
     }
     return o;

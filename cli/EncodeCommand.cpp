@@ -1,8 +1,8 @@
 // encode: each FILE coded as the windowed program codes it, its result printed and written.
 #include "Commands.h"
-#include "Messages.h"
 #include "NativeFile.h"
 #include "Printing.h"
+#include "RunMessages.h"
 #include "ToolFiles.h"
 #include "WholeFile.h"
 
@@ -88,7 +88,7 @@ int Encode(const Words& words, const Io& io) {
         if (const auto* run = std::get_if<Run>(&r.encoding)) {
             // The encoding-error window's notice, line by line as the window shows it.
             if (run->uncoded) {
-                std::istringstream lines(text::UncodedNotice.toStdString());
+                std::istringstream lines{std::string(text::UncodedNotice)};
                 for (std::string line; std::getline(lines, line);)
                     io.err << r.file << ": " << line << '\n';
             }

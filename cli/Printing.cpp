@@ -1,7 +1,7 @@
 #include "Printing.h"
 
-#include "Messages.h"
 #include "ResultFile.h"
+#include "RunMessages.h"
 #include "ToolFiles.h"
 #include "Utf8.h"
 
@@ -123,11 +123,11 @@ std::optional<std::string> FileReport::message() const {
     if (const auto* u = std::get_if<Unreadable>(&encoding))
         return u->message;
     if (std::holds_alternative<RunFailed>(encoding))
-        return text::RunFailed.toStdString();
+        return std::string(text::RunFailed);
     if (writeFailure)
         return writeFailure;
     if (std::get<Run>(encoding).uncoded)
-        return text::UncodedNotice.toStdString();
+        return std::string(text::UncodedNotice);
     return std::nullopt;
 }
 

@@ -3,7 +3,6 @@
 #include "Commands.h"
 
 #include "Math_1.h"
-#include "Messages.h"
 #include "NativeFile.h"
 #include "ResultFile.h"
 #include "TableFile.h"

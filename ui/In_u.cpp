@@ -2,8 +2,8 @@
 
 #include "HelpContexts.h"
 #include "Math_1.h"
-#include "Messages.h"
 #include "Properties.h"
+#include "Questions.h"
 #include "ui_In_u.h"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 
 #include "HelpContexts.h"
 #include "Math_1.h"
-#include "Messages.h"
+#include "Questions.h"
+#include "RunMessages.h"
 #include "TableFile.h"
 #include "ui_Main.h"
 
@@ -145,8 +146,8 @@ void TMain_form::Button2Click() {
             throw tcoder::RunFailure();
         tcoder::RunEncoding(s, *presenter_, services_.decimalSeparator.toStdString());
     } catch (...) {
-        services_.boxes.show(this, tcoder::text::RunFailed, MsgIcon::Error, MbOk | MbHelp,
-                             tcoder::help::RunFailure);
+        services_.boxes.show(this, QString::fromUtf8(tcoder::text::RunFailed), MsgIcon::Error,
+                             MbOk | MbHelp, tcoder::help::RunFailure);
     }
     s.Table = s.WorkTable;
     s.RowCount = s.EdCount;

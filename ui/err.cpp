@@ -3,7 +3,7 @@
 #include "Accessible.h"
 
 #include "HelpContexts.h"
-#include "Messages.h"
+#include "RunMessages.h"
 #include "TableFile.h"
 #include "ui_err.h"
 
@@ -16,7 +16,7 @@ TError_form::TError_form(Services& services, QWidget* parent)
     ui->setupUi(this);
     finishForm();
     setFirstFocus(ui->BBOkey);
-    ui->Memo1->setPlainText(tcoder::text::UncodedNotice);
+    ui->Memo1->setPlainText(QString::fromUtf8(tcoder::text::UncodedNotice));
     caretWhileReaderListens(ui->Memo1);
     // No label stands by the message: a screen reader names it after the window, and reads
     // it with the window when it opens.
