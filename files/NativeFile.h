@@ -77,9 +77,8 @@ struct FileId {
     friend auto operator<=>(const FileId&, const FileId&) = default;
 };
 
-// The regular file path leads to, symlinks followed; none when it is anything else.
-std::optional<FileId> RegularFileId(const FsPath& path);
-// The same for whatever standard input reads, and standard output writes.
+// The regular file that standard input reads, and that standard output writes; none when
+// it is anything else.
 std::optional<FileId> StandardInputFileId();
 std::optional<FileId> StandardOutputFileId();
 

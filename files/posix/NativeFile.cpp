@@ -1,5 +1,7 @@
 #include "NativeFile.h"
 
+#include "FileIdentity.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -76,15 +78,10 @@ namespace {
 std::optional<FileId> RegularId(const struct stat& st) {
     if (!S_ISREG(st.st_mode))
         return std::nullopt;
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return posix::IdOf(st);
 }
 
 } // namespace
-
-std::optional<FileId> RegularFileId(const FsPath& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? RegularId(st) : std::nullopt;
-}
 
 std::optional<FileId> StandardInputFileId() {
     struct stat st {};

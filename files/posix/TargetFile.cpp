@@ -1,5 +1,7 @@
 #include "TargetFile.h"
 
+#include "FileIdentity.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace tcoder::detail {
+
+using posix::IdOf;
 
 namespace {
 
@@ -436,10 +440,6 @@ bool Place(NewFile& f, int folder, const std::string& name, bool replacing,
     cleanup.forget();
     f.name.clear();
     return ok;
-}
-
-FileId IdOf(const struct stat& st) {
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 // earlier: what the regular file being replaced had, or null for a new file. written: the

@@ -1,5 +1,6 @@
 #include "NativeFile.h"
 
+#include "FileIdentity.h"
 #include "WindowsPath.h"
 
 #include <QString>
@@ -110,6 +111,7 @@ std::wstring Utf16(const std::string& utf8) {
 } // namespace windows
 
 using windows::ApiPath;
+using windows::IdOf;
 using windows::IsDevicePath;
 
 FsPath ToFsPath(const QString& path) {
@@ -152,8 +154,7 @@ std::optional<FileId> DiskFileId(HANDLE h) {
         !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    return FileId{info.dwVolumeSerialNumber,
-                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    return IdOf(info);
 }
 
 } // namespace
@@ -190,18 +191,6 @@ void PrepareStandardStreams() {
     ::_setmode(0, _O_BINARY);
     // The tool writes UTF-8; a console shows it as such only when told.
     ::SetConsoleOutputCP(CP_UTF8);
-}
-
-std::optional<FileId> RegularFileId(const FsPath& path) {
-    if (IsDevicePath(path))
-        return std::nullopt;
-    HANDLE h = ::CreateFileW(ApiPath(path).c_str(), 0,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const std::optional<FileId> id = DiskFileId(h);
-    if (h != INVALID_HANDLE_VALUE)
-        ::CloseHandle(h);
-    return id;
 }
 
 std::optional<FileId> StandardInputFileId() {

@@ -1,5 +1,6 @@
 #include "TargetFile.h"
 
+#include "FileIdentity.h"
 #include "WindowsPath.h"
 
 #include <QRandomGenerator>
@@ -19,6 +20,7 @@
 namespace tcoder::detail {
 
 using windows::ApiPath;
+using windows::IdOf;
 
 namespace {
 
@@ -57,11 +59,6 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 HANDLE OpenToQuery(const std::wstring& path) {
     return ::CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    return FileId{info.dwVolumeSerialNumber,
-                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 // The name a handle's file has once every symlink is followed, or none.
