@@ -2,6 +2,8 @@
 // exported for other tools and the state graph drawn.
 #pragma once
 
+#include "Environment.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,14 +15,6 @@ enum ExitStatus : int {
     ExitFileOrRunFailure = 2,
     ExitUncoded = 3,
     ExitUsage = 64,
-};
-
-struct Environment {
-    // The user's decimal separator, as the windows show the quality.
-    std::string decimalSeparator = ",";
-    // Makes the out stream pass bytes on unchanged from then on, for a file written to
-    // standard output; none where it always does.
-    void (*binaryOutput)() = nullptr;
 };
 
 // args without the program name. Results go to out (UTF-8), messages to err.

@@ -3,8 +3,8 @@
 // for encode --compare, export and draw alike.
 #pragma once
 
-#include "Cli.h"
 #include "CodeSearch.h"
+#include "Environment.h"
 #include "Kiss2.h"
 
 #include <cstddef>
