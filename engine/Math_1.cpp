@@ -481,6 +481,9 @@ void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decima
             uncoded = uncoded || (s.StateCodes[st][0] != '0' && s.StateCodes[st][0] != '1');
         }
         presenter.ShowCodes(lines, FormatQuality(s.Quality, decimalSeparator));
+        // The order is the run's, around its reset: the encoding-error window saves the table
+        // with the store's StateCount, which the reset clears, and the result window shows
+        // only what ShowCodes handed it.
         if (uncoded)
             presenter.ReportUncoded();
         ResetWork(s);
