@@ -515,7 +515,7 @@ def main():
                         "files/ and cli/), optionally only some of their lines")
     p.add_argument("--sample", type=int, metavar="N", help="N of the mutants, drawn at random")
     p.add_argument("--seed", type=int, default=1, help="for --sample (default 1)")
-    p.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1),
+    p.add_argument("--jobs", type=int, default=min(6, len(os.sched_getaffinity(0))),
                    help="mutants built and run at once (default: 6 or fewer CPUs)")
     p.add_argument("--list", action="store_true", help="list the mutants, build nothing")
     args = p.parse_args()

@@ -430,6 +430,18 @@ TEST(Routines, SurviveArbitraryStores) {
     }
 }
 
+TEST(EncodingRun, TheHighestStateNumberOfTheStoreIsCodedToo) {
+    // A code length kept from an earlier table lets the states go up to the store's last.
+    auto s = MakeStore({{1, 2, 3}, {2, MaxRows, 2}, {MaxRows, MaxRows, 1}}, MaxRows, 5);
+    RecordingPresenter p(*s);
+    RunEncoding(*s, p, ",");
+    ASSERT_EQ(p.lines.size(), static_cast<std::size_t>(MaxRows));
+    EXPECT_EQ(p.lines[0], "00001");
+    EXPECT_EQ(p.lines[1], "00000");
+    EXPECT_EQ(p.lines[MaxRows - 1], "10000");
+    EXPECT_EQ(p.lines[2], "_____");
+}
+
 TEST(Routines, RefuseACountBeyondTheTableBeforeChangingAnything) {
     struct Case {
         const char* name;
