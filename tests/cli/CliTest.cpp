@@ -494,25 +494,25 @@ TEST(Usage, HelpCountsOnlyWhereAnOptionCanStand) {
         EXPECT_EQ(r.status, ExitFileOrRunFailure) << args[1];
         EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
     }
-    // Without --budget or --nodes the search has five seconds, on every core.
-    TEST(Usage, TheSearchHasFiveSecondsUnlessTold) {
-        const OptionSpec options[] = {BudgetOption, NodesOption, JobsOption};
-        const auto limitsOf = [&options](const std::vector<std::string>& words) {
-            return CodeWords::Read(*ReadWords(words, options)).limits();
-        };
-        const std::optional<SearchLimits> plain = limitsOf({"a.prs"});
-        ASSERT_TRUE(plain);
-        EXPECT_EQ(plain->time, std::chrono::seconds(5));
-        EXPECT_EQ(plain->nodes, std::nullopt);
-        EXPECT_EQ(plain->jobs, std::max(1u, std::thread::hardware_concurrency()));
-        // A node limit alone: no time limit.
-        const std::optional<SearchLimits> nodes =
-            limitsOf({"--nodes", "7", "--jobs", "2", "a.prs"});
-        ASSERT_TRUE(nodes);
-        EXPECT_EQ(nodes->time, std::nullopt);
-        EXPECT_EQ(nodes->nodes, 7u);
-        EXPECT_EQ(nodes->jobs, 2u);
-    }
+}
+
+// Without --budget or --nodes the search has five seconds, on every core.
+TEST(Usage, TheSearchHasFiveSecondsUnlessTold) {
+    const OptionSpec options[] = {BudgetOption, NodesOption, JobsOption};
+    const auto limitsOf = [&options](const std::vector<std::string>& words) {
+        return CodeWords::Read(*ReadWords(words, options)).limits();
+    };
+    const std::optional<SearchLimits> plain = limitsOf({"a.prs"});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->time, std::chrono::seconds(5));
+    EXPECT_EQ(plain->nodes, std::nullopt);
+    EXPECT_EQ(plain->jobs, std::max(1u, std::thread::hardware_concurrency()));
+    // A node limit alone: no time limit.
+    const std::optional<SearchLimits> nodes = limitsOf({"--nodes", "7", "--jobs", "2", "a.prs"});
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ(nodes->time, std::nullopt);
+    EXPECT_EQ(nodes->nodes, 7u);
+    EXPECT_EQ(nodes->jobs, 2u);
 }
 
 TEST(Program, QualityUsesTheUsersDecimalSeparator) {
