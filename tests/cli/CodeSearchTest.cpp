@@ -177,6 +177,19 @@ TEST(ExactSearch, TheCheapestStartIsTheFloorOfTheResult) {
     }
 }
 
+// The annealing finds the optimum of small machines before the tree search takes a node.
+TEST(ExactSearch, TheAnnealingAloneSolvesSmallMachines) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 8; ++round) {
+        const Instance in = RandomInstance(rng, 8, 3, 0.7, round % 2 == 0 ? 1 : -2);
+        const SearchResult r =
+            FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({true, 1}, 1));
+        SCOPED_TRACE(round);
+        ExpectValid(r, in);
+        EXPECT_EQ(r.cost, ExhaustiveBest(in));
+    }
+}
+
 // The search's random numbers are its own, so these are the codes with any compiler and
 // standard library.
 TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
