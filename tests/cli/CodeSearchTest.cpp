@@ -156,6 +156,27 @@ TEST(ExactSearch, NodeLimitStopsTheSameWayForAnyThreads) {
     }
 }
 
+// A stop in a smaller machine bounds the edges outside it by each state's star: states tied
+// to all others, whose heaviest edges must share the few codes near theirs.
+TEST(ExactSearch, TheBoundOfAStopInASmallerMachineIsAFloor) {
+    std::mt19937 rng(19);
+    std::uniform_int_distribution<int64_t> weight(1, 9);
+    for (int round = 0; round < 6; ++round) {
+        Instance in{8, 3, {}};
+        for (int32_t hub = 1; hub <= 3; ++hub)
+            for (int32_t other = hub + 1; other <= in.states; ++other)
+                in.edges.push_back({other, hub, weight(rng)});
+        const int64_t best = ExhaustiveBest(in);
+        for (const uint64_t nodes : {1u, 2u, 4u, 8u, 16u}) {
+            const SearchResult r =
+                FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({false, 1}, nodes));
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << nodes << " nodes");
+            EXPECT_LE(r.lowerBound, best);
+            EXPECT_GE(r.cost, best);
+        }
+    }
+}
+
 // The search keeps the cheapest start: with no annealing and a single node it has only the
 // starts and binary codes to go by.
 TEST(ExactSearch, TheCheapestStartIsTheFloorOfTheResult) {
@@ -174,6 +195,19 @@ TEST(ExactSearch, TheCheapestStartIsTheFloorOfTheResult) {
         SCOPED_TRACE(round);
         EXPECT_EQ(r.cost, best);
         EXPECT_LE(r.nodes, 1u);
+    }
+}
+
+// The annealing finds the optimum of small machines before the tree search takes a node.
+TEST(ExactSearch, TheAnnealingAloneSolvesSmallMachines) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 8; ++round) {
+        const Instance in = RandomInstance(rng, 8, 3, 0.7, round % 2 == 0 ? 1 : -2);
+        const SearchResult r =
+            FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({true, 1}, 1));
+        SCOPED_TRACE(round);
+        ExpectValid(r, in);
+        EXPECT_EQ(r.cost, ExhaustiveBest(in));
     }
 }
 
