@@ -166,16 +166,22 @@ void MergeEdges(Store& s) {
     }
 }
 
+namespace {
+
 // Grows the order outwards from the heaviest edge, as Prim's algorithm grows a tree: a heap
 // holds exactly the edges the next slot may take (unplaced, both state numbers positive, weight
 // 1 or more, touching a placed state), heaviest first and the earliest in EdgeList among equals.
-void OrderEdges(Store& s) {
+void OrderEdgesSeen(Store& s, RunObserver* observer) {
     RequireWithin(s.EdgeCount, MaxRows);
     const int32_t count = s.EdgeCount;
     int32_t best = 1;
     for (int32_t k = 1; k <= count; ++k)
         if (s.EdgeList[k].Weight > s.EdgeList[best].Weight)
             best = k;
+    int32_t firstRival = 0;
+    for (int32_t k = best + 1; observer && firstRival == 0 && k <= count; ++k)
+        if (s.EdgeList[k].Weight == s.EdgeList[best].Weight)
+            firstRival = k;
 
     // The edges that may follow the first, listed under each of their states.
     std::unordered_map<int32_t, std::vector<int32_t>> edgesAt;
@@ -202,21 +208,35 @@ void OrderEdges(Store& s) {
         }
         edgesAt.erase(at);
     };
-    auto place = [&](int32_t m, int32_t k) {
+    auto place = [&](int32_t m, int32_t k, int32_t rival) {
         const TEdge e = s.EdgeList[k];
         s.EdgeOrder[m] = e;
         s.EdgeList[k] = EmptyEdge;
+        if (observer)
+            observer->EdgePlaced(s, m, k, rival);
         reach(e.FromState);
         reach(e.ToState);
     };
-    place(1, best);
+    place(1, best, firstRival);
     for (int32_t m = 2; m <= count; ++m) {
         if (touching.empty())
             throw RunFailure(); // the graph is not connected
-        const int32_t next = -touching.top().second;
+        const auto [weight, next] = touching.top();
         touching.pop();
-        place(m, next);
+        // The heap's next edge lost to this one only by its place in EdgeList when it is as heavy.
+        const bool tie = !touching.empty() && touching.top().first == weight;
+        place(m, -next, tie ? -touching.top().second : 0);
     }
+}
+
+} // namespace
+
+void OrderEdges(Store& s) {
+    OrderEdgesSeen(s, nullptr);
+}
+
+void OrderEdges(Store& s, RunObserver& observer) {
+    OrderEdgesSeen(s, &observer);
 }
 
 // ---- State code assignment ----
@@ -298,55 +318,53 @@ void CollectEdgesAndNeighbours(Store& s, const PositionsByState& positions) {
 // The free codes one bit away from a neighbour's code or, when there is none, two bits away,
 // in the order offered. A code offered again is left out: it could never win the choice over
 // its first offer.
-std::vector<std::string> FreeCodesNear(const Store& s, const CodeSet& taken) {
+std::vector<CandidateCode> FreeCodesNear(const Store& s, const CodeSet& taken) {
     const int32_t len = s.CodeLen;
-    std::vector<std::string> found;
+    std::vector<CandidateCode> found;
     CodeSet offered;
-    auto offer = [&](std::string t) {
+    auto offer = [&](std::string t, int32_t k, int32_t j, int32_t l) {
         if (!taken.contains(t) && offered.insert(t).second)
-            found.push_back(std::move(t));
+            found.push_back({std::move(t), s.Neighbours[k].State, j, l, 0});
     };
     for (int32_t k = 1; k <= s.NeighbourCount; ++k)
         for (int32_t j = 1; j <= len; ++j)
-            offer(Flipped(s.Neighbours[k].Code, len, {j}));
+            offer(Flipped(s.Neighbours[k].Code, len, {j}), k, j, 0);
     if (!found.empty())
         return found;
     for (int32_t k = 1; k <= s.NeighbourCount; ++k)
         for (int32_t j = 1; j <= len; ++j)
             for (int32_t l = 1; l <= len; ++l)
                 if (l != j)
-                    offer(Flipped(s.Neighbours[k].Code, len, {j, l}));
+                    offer(Flipped(s.Neighbours[k].Code, len, {j, l}), k, j, l);
     return found;
 }
 
 // The candidate list as the store holds it: the first MaxCandidates codes found and BlankCode
 // in every other slot. Slots past `used` hold BlankCode already; returns the new `used`.
-int32_t KeepCandidates(Store& s, const std::vector<std::string>& found, int32_t used) {
+int32_t KeepCandidates(Store& s, const std::vector<CandidateCode>& found, int32_t used) {
     const std::string blank = BlankCode(s.CodeLen);
     const auto stored = static_cast<int32_t>(std::min<std::size_t>(found.size(), MaxCandidates));
     for (int32_t i = 1; i <= std::max(stored, used); ++i)
-        s.Candidates[i] = i <= stored ? found[static_cast<std::size_t>(i) - 1] : blank;
+        s.Candidates[i] = i <= stored ? found[static_cast<std::size_t>(i) - 1].code : blank;
     s.CandidateCount = static_cast<int32_t>(found.size());
     return stored;
 }
 
-// The cheapest candidate, the earliest among equals; BlankCode when there is none.
-std::pair<std::string, int64_t> Cheapest(const Store& s, const std::vector<std::string>& found) {
-    std::string best = found.empty() ? BlankCode(s.CodeLen) : found.front();
-    int64_t bestCost = CodeCost(s, best);
-    for (std::size_t i = 1; i < found.size(); ++i) {
-        const int64_t cost = CodeCost(s, found[i]);
-        if (cost < bestCost) {
-            best = found[i];
-            bestCost = cost;
-        }
+// Costs every candidate and picks the cheapest, the earliest among equals: its index, or
+// found.size() with the cost of BlankCode when there is none.
+std::pair<std::size_t, int64_t> Cheapest(const Store& s, std::vector<CandidateCode>& found) {
+    if (found.empty())
+        return {0, CodeCost(s, BlankCode(s.CodeLen))};
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        found[i].cost = CodeCost(s, found[i].code);
+        if (found[i].cost < found[best].cost)
+            best = i;
     }
-    return {best, bestCost};
+    return {best, found[best].cost};
 }
 
-} // namespace
-
-void AssignCodes(Store& s) {
+void AssignCodesSeen(Store& s, RunObserver* observer) {
     if (s.EdgePos > s.EdgeCount)
         return; // every edge passed already
     if (s.CodeLen < 1)
@@ -359,16 +377,29 @@ void AssignCodes(Store& s) {
     int32_t used = MaxCandidates; // Candidates slots that may hold other than BlankCode
     while (FindBlankState(s)) {
         CollectEdgesAndNeighbours(s, positions);
-        const std::vector<std::string> found = FreeCodesNear(s, taken);
+        std::vector<CandidateCode> found = FreeCodesNear(s, taken);
         used = KeepCandidates(s, found, used);
-        const auto [code, cost] = Cheapest(s, found);
+        const auto [best, cost] = Cheapest(s, found);
+        const std::string code = best < found.size() ? found[best].code : BlankCode(s.CodeLen);
         s.TotalCost = CheckedAdd(s.TotalCost, cost);
         s.StateCodes[s.CurState] = code;
         // A code counts as taken only when a state 1..StateCount holds it.
         if (s.CurState <= s.StateCount && !IsBlank(code))
             taken.insert(code);
+        if (observer)
+            observer->StateCoded(s, {s.EdgePos, s.CurState, std::move(found), best, code, cost});
         ++s.EdgePos;
     }
+}
+
+} // namespace
+
+void AssignCodes(Store& s) {
+    AssignCodesSeen(s, nullptr);
+}
+
+void AssignCodes(Store& s, RunObserver& observer) {
+    AssignCodesSeen(s, &observer);
 }
 
 int64_t CodeCost(const Store& s, const std::string& code) {
@@ -424,16 +455,57 @@ bool FitsTheStore(const Store& s) {
     return true;
 }
 
-// The quality step. The denominator runs over the first StateCount slots of EdgeOrder; the
-// slots past EdgeCount hold no edge and count 0, so that every run of a table agrees.
 void ComputeQuality(Store& s) {
     s.WeightSum = 0;
-    for (int32_t i = 1; i <= std::min(s.StateCount, s.EdgeCount); ++i)
+    for (int32_t i = 1; i <= WeightSumSlots(s); ++i)
         s.WeightSum = CheckedAdd(s.WeightSum, s.EdgeOrder[i].Weight);
     s.Quality = RoundQuality(s.TotalCost, s.WeightSum);
 }
 
+void RunEncodingSeen(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator,
+                     RunObserver* observer) {
+    try {
+        CalcCodeLen(s);
+        if (!FitsTheStore(s))
+            throw RunFailure();
+        OrderPairs(s);
+        MergeEdges(s);
+        if (observer)
+            observer->EdgesMerged(s);
+        OrderEdgesSeen(s, observer);
+        SeedCodes(s);
+        if (observer)
+            observer->CodesSeeded(s);
+        AssignCodesSeen(s, observer);
+        ComputeQuality(s);
+
+        std::vector<std::string> lines;
+        bool uncoded = false;
+        for (int32_t st = 1; st <= s.StateCount; ++st) {
+            lines.push_back(s.StateCodes[st]);
+            uncoded = uncoded || (s.StateCodes[st][0] != '0' && s.StateCodes[st][0] != '1');
+        }
+        presenter.ShowCodes(lines, FormatQuality(s.Quality, decimalSeparator));
+        // The order is the run's, around its reset: the encoding-error window saves the table
+        // with the store's StateCount, which the reset clears, and the result window shows
+        // only what ShowCodes handed it.
+        if (uncoded)
+            presenter.ReportUncoded();
+        ResetWork(s);
+        presenter.ShowResults();
+    } catch (...) {
+        ResetWork(s); // whatever went wrong, the next run starts from a cleared store
+        throw RunFailure();
+    }
+}
+
 } // namespace
+
+// The slots past EdgeCount count 0 rather than what an earlier run left there, so that every
+// run of a table agrees.
+int32_t WeightSumSlots(const Store& s) {
+    return std::max(std::min(s.StateCount, s.EdgeCount), 0);
+}
 
 double RoundQuality(int64_t totalCost, int64_t weightSum) {
     if (weightSum == 0)
@@ -463,35 +535,12 @@ std::string FormatQuality(double quality, const std::string& decimalSeparator) {
 }
 
 void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator) {
-    try {
-        CalcCodeLen(s);
-        if (!FitsTheStore(s))
-            throw RunFailure();
-        OrderPairs(s);
-        MergeEdges(s);
-        OrderEdges(s);
-        SeedCodes(s);
-        AssignCodes(s);
-        ComputeQuality(s);
+    RunEncodingSeen(s, presenter, decimalSeparator, nullptr);
+}
 
-        std::vector<std::string> lines;
-        bool uncoded = false;
-        for (int32_t st = 1; st <= s.StateCount; ++st) {
-            lines.push_back(s.StateCodes[st]);
-            uncoded = uncoded || (s.StateCodes[st][0] != '0' && s.StateCodes[st][0] != '1');
-        }
-        presenter.ShowCodes(lines, FormatQuality(s.Quality, decimalSeparator));
-        // The order is the run's, around its reset: the encoding-error window saves the table
-        // with the store's StateCount, which the reset clears, and the result window shows
-        // only what ShowCodes handed it.
-        if (uncoded)
-            presenter.ReportUncoded();
-        ResetWork(s);
-        presenter.ShowResults();
-    } catch (...) {
-        ResetWork(s); // whatever went wrong, the next run starts from a cleared store
-        throw RunFailure();
-    }
+void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator,
+                 RunObserver& observer) {
+    RunEncodingSeen(s, presenter, decimalSeparator, &observer);
 }
 
 } // namespace tcoder

@@ -5,9 +5,11 @@
 #include "Store.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace tcoder {
 
@@ -15,6 +17,44 @@ namespace tcoder {
 class RunFailure : public std::exception {
 public:
     const char* what() const noexcept override { return "encoding run failed"; }
+};
+
+// A candidate code of the state being coded: the coded neighbour it was made from, the bits
+// flipped to make it (1-based from the left; secondBit 0 when one bit was flipped) and its cost.
+struct CandidateCode {
+    std::string code;
+    int32_t neighbour = 0;
+    int32_t bit = 0;
+    int32_t secondBit = 0;
+    int64_t cost = 0;
+};
+
+// One pass of the coding loop as the run decided it.
+struct CodingStep {
+    int32_t edgePos = 0; // the EdgeOrder slot at which the state was met
+    int32_t state = 0;
+    // Each candidate once, in the order offered; empty when no free code was near.
+    std::vector<CandidateCode> candidates;
+    std::size_t chosen = 0; // into candidates; candidates.size() when BlankCode was taken
+    std::string code;       // what the state got
+    int64_t cost = 0;       // what TotalCost grew by
+};
+
+// Sees a run's decisions as the run makes them, so that an explanation of a run is the run
+// itself. Each call gets the store as the run has it at that point.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // MergeEdges has filled EdgeList and EdgeCount.
+    virtual void EdgesMerged(const Store&) {}
+    // EdgeOrder[slot] has been taken from EdgeList[listPos]. rival: the EdgeList position of an
+    // edge just as heavy that could have taken the slot and lost by coming later; 0 when none.
+    virtual void EdgePlaced(const Store&, int32_t /*slot*/, int32_t /*listPos*/,
+                            int32_t /*rival*/) {}
+    // SeedCodes has given the first codes.
+    virtual void CodesSeeded(const Store&) {}
+    // The state has its code (or BlankCode) and TotalCost the step's cost.
+    virtual void StateCoded(const Store&, const CodingStep&) {}
 };
 
 // CodeLen underscores: the code of a state not coded yet.
@@ -43,7 +83,9 @@ void ResetWork(Store& s);
 void OrderPairs(Store& s);
 // Merged weights are exact in EdgeList; Table rows keep them saturated to 32 bits.
 void MergeEdges(Store& s);
-void OrderEdges(Store& s); // throws RunFailure when the graph is not connected
+// Throws RunFailure when the graph is not connected.
+void OrderEdges(Store& s);
+void OrderEdges(Store& s, RunObserver& observer);
 
 void SeedCodes(Store& s); // throws RunFailure for EdgeCount or CodeLen below 1
 // Leaves StateEdges, Neighbours and Candidates as the last state coded had them. Candidates
@@ -52,7 +94,12 @@ void SeedCodes(Store& s); // throws RunFailure for EdgeCount or CodeLen below 1
 // distinct candidate. Throws RunFailure for a CodeLen below 1 while edges remain, and for costs
 // that would leave 64 bits.
 void AssignCodes(Store& s);
+void AssignCodes(Store& s, RunObserver& observer);
 int64_t CodeCost(const Store& s, const std::string& code); // RunFailure beyond 64 bits
+
+// The quality's denominator adds the weights of EdgeOrder's first StateCount slots, of which
+// those past EdgeCount hold no edge and count 0: the number of slots whose weights it adds.
+int32_t WeightSumSlots(const Store& s);
 
 // totalCost / weightSum rounded to a 40-bit mantissa (half away from zero); throws RunFailure
 // for a zero weightSum.
@@ -64,7 +111,10 @@ std::string FormatQuality(double quality, const std::string& decimalSeparator);
 // The whole run: checks the table, codes the states, hands the result to the presenter
 // and leaves the store cleared (also when it throws RunFailure, which is what any failure
 // inside becomes, the presenter's included). ShowCodes sees the store as the coding left it:
-// TotalCost, WeightSum and Quality, and the lists of the last state coded.
+// TotalCost, WeightSum and Quality, and the lists of the last state coded. An observer sees
+// every decision on the way.
 void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator);
+void RunEncoding(Store& s, ResultPresenter& presenter, const std::string& decimalSeparator,
+                 RunObserver& observer);
 
 } // namespace tcoder

@@ -139,8 +139,14 @@ void Differential(const char* kind, TableCase (*make)(Rng&), int tables, uint64_
         SCOPED_TRACE(std::string(kind) + " table, seed " + std::to_string(seed));
         const Outcome want = RunOn(
             *oracleStore, c, [](Store& s, ResultPresenter& p) { oracle::RunEncoding(s, p, ","); });
-        const Outcome got =
-            RunOn(*engineStore, c, [](Store& s, ResultPresenter& p) { RunEncoding(s, p, ","); });
+        // Every other run watched: an observer must change nothing.
+        const Outcome got = RunOn(*engineStore, c, [n](Store& s, ResultPresenter& p) {
+            RunObserver watcher;
+            if (n % 2 == 0)
+                RunEncoding(s, p, ",");
+            else
+                RunEncoding(s, p, ",", watcher);
+        });
         failures += want.failed ? 1 : 0;
         EXPECT_EQ(got.failed, want.failed);
         EXPECT_EQ(got.calls, want.calls);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -379,6 +380,118 @@ TEST(EncodingRun, AFailingPresenterEndsTheRunWithTheRunFailure) {
         EXPECT_THROW(RunEncoding(*s, p, ","), RunFailure);
         EXPECT_EQ(static_cast<int>(p.calls.size()), throwAt);
         EXPECT_TRUE(IsCleared(*s));
+    }
+}
+
+// Writes down every decision a run reports, one line each.
+class DecisionLog : public RunObserver {
+public:
+    void EdgePlaced(const Store& s, int32_t slot, int32_t listPos, int32_t rival) override {
+        const TEdge& e = s.EdgeOrder[slot];
+        EXPECT_EQ(s.EdgeList[listPos].Weight, -1) << "taken from EdgeList";
+        std::string line = "order " + std::to_string(slot) + ": " + Edge(e);
+        if (rival != 0) {
+            EXPECT_EQ(s.EdgeList[rival].Weight, e.Weight) << "a rival is as heavy";
+            line += " tie " + Edge(s.EdgeList[rival]);
+        }
+        lines.push_back(line);
+    }
+    void CodesSeeded(const Store& s) override {
+        std::string line = "seeds:";
+        for (int32_t st = 1; st <= s.StateCount; ++st)
+            if (s.StateCodes[st][0] != '_')
+                line += " " + std::to_string(st) + "=" + s.StateCodes[st];
+        lines.push_back(line);
+    }
+    void StateCoded(const Store& s, const CodingStep& step) override {
+        EXPECT_EQ(s.StateCodes[step.state], step.code);
+        std::string line =
+            "slot " + std::to_string(step.edgePos) + " state " + std::to_string(step.state) + ":";
+        for (const CandidateCode& c : step.candidates) {
+            line += " " + c.code + "(" + std::to_string(c.neighbour) + "/" + std::to_string(c.bit);
+            if (c.secondBit != 0)
+                line += "," + std::to_string(c.secondBit);
+            line += ")=" + std::to_string(c.cost);
+        }
+        if (step.candidates.empty())
+            line += " none";
+        else
+            EXPECT_EQ(step.candidates[step.chosen].code, step.code);
+        lines.push_back(line + " -> " + step.code + " +" + std::to_string(step.cost));
+        stepCosts += step.cost;
+    }
+    std::vector<std::string> lines;
+    int64_t stepCosts = 0;
+
+private:
+    static std::string Edge(const TEdge& e) {
+        return std::to_string(e.FromState) + "-" + std::to_string(e.ToState) + " w" +
+               std::to_string(e.Weight);
+    }
+};
+
+TEST(RunObserver, SeesEveryDecisionAsTheRunMakesIt) {
+    struct Case {
+        const char* name;
+        std::vector<TTransition> rows;
+        int32_t stateCount;
+        int32_t codeLenBefore;
+        bool whole; // the whole log; otherwise these lines among others, in this order
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"path",
+         {{1, 2, 5}, {2, 3, 3}, {3, 4, 1}},
+         4,
+         0,
+         true,
+         {"order 1: 2-1 w5", "order 2: 3-2 w3", "order 3: 4-3 w1", "seeds: 1=01 2=00",
+          "slot 2 state 3: 10(2/1)=9 -> 10 +9", "slot 3 state 4: 11(3/2)=1 -> 11 +1"}},
+        {"merged pairs: the earlier of two equally heavy edges first",
+         {{1, 2, 1}, {2, 1, 1}, {2, 3, 2}, {3, 1, 1}},
+         3,
+         0,
+         true,
+         {"order 1: 2-1 w2 tie 3-2 w2", "order 2: 3-2 w2", "order 3: 3-1 w1", "seeds: 1=01 2=00",
+          "slot 2 state 3: 10(2/1)=6 11(1/1)=9 -> 10 +6"}},
+        {"self-loop first; a cost tie goes to the first candidate",
+         {{1, 1, 4}, {1, 2, 2}, {2, 3, 1}, {3, 1, 1}},
+         3,
+         0,
+         true,
+         {"order 1: 1-1 w4", "order 2: 2-1 w2", "order 3: 3-2 w1 tie 3-1 w1", "order 4: 3-1 w1",
+          "seeds: 1=00 2=01", "slot 3 state 3: 11(2/1)=3 10(1/1)=3 -> 11 +3"}},
+        {"pass two, each code once",
+         {{2, 1, 9}, {3, 2, 8}, {4, 2, 7}, {5, 2, 6}, {6, 1, 5}, {7, 1, 4}, {8, 6, 3}, {8, 3, 1}},
+         8,
+         0,
+         false,
+         {"seeds: 1=001 2=000", "slot 2 state 3: 100(2/1)=64 010(2/2)=64 -> 100 +64",
+          "slot 4 state 5: 110(2/1,2)=72 101(2/1,3)=72 011(2/2,3)=72 -> 110 +72"}},
+        {"no free code: the state stays blank and costs its blank code",
+         {{1, 2, 3}, {2, 33, 2}},
+         33,
+         1,
+         true,
+         {"order 1: 2-1 w3", "order 2: 33-2 w2", "seeds: 1=1 2=0",
+          "slot 2 state 33: none -> _ +4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeStore(c.rows, c.stateCount, c.codeLenBefore);
+        RecordingPresenter p(*s);
+        DecisionLog log;
+        ASSERT_NO_THROW(RunEncoding(*s, p, ",", log));
+        if (c.whole) {
+            EXPECT_EQ(log.lines, c.lines);
+        } else {
+            auto at = log.lines.begin();
+            for (const std::string& line : c.lines) {
+                at = std::find(at, log.lines.end(), line);
+                EXPECT_NE(at, log.lines.end()) << line;
+            }
+        }
+        EXPECT_EQ(log.stepCosts, p.totalCost);
     }
 }
 
