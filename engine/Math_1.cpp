@@ -324,7 +324,7 @@ std::vector<CandidateCode> FreeCodesNear(const Store& s, const CodeSet& taken) {
     CodeSet offered;
     auto offer = [&](std::string t, int32_t k, int32_t j, int32_t l) {
         if (!taken.contains(t) && offered.insert(t).second)
-            found.push_back({std::move(t), s.Neighbours[k].State, j, l, 0});
+            found.push_back({std::move(t), s.Neighbours[k].State, j, l, 0, {}});
     };
     for (int32_t k = 1; k <= s.NeighbourCount; ++k)
         for (int32_t j = 1; j <= len; ++j)
@@ -350,17 +350,51 @@ int32_t KeepCandidates(Store& s, const std::vector<CandidateCode>& found, int32_
     return stored;
 }
 
+// CodeCost, handing each edge's term to onTerm as it is added.
+template <class OnTerm> int64_t SumCost(const Store& s, const std::string& code, OnTerm onTerm) {
+    int64_t sum = 0;
+    for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
+        const TEdge& e = s.StateEdges[k];
+        int64_t d = 0;
+        int32_t other = 0;
+        if (e.ToState == s.CurState && !IsBlank(s.StateCodes[e.FromState])) {
+            d += CodeDistance(code, s.StateCodes[e.FromState], s.CodeLen);
+            other = e.FromState;
+        }
+        if (e.FromState == s.CurState && !IsBlank(s.StateCodes[e.ToState])) {
+            d += CodeDistance(code, s.StateCodes[e.ToState], s.CodeLen);
+            other = e.ToState;
+        }
+        const int64_t cost = CheckedMul(CheckedMul(d, e.Weight), e.Weight);
+        if (other != 0)
+            onTerm(CostTerm{other, e.Weight, d, cost});
+        sum = CheckedAdd(sum, cost);
+    }
+    return sum;
+}
+
 // Costs every candidate and picks the cheapest, the earliest among equals: its index, or
-// found.size() with the cost of BlankCode when there is none.
-std::pair<std::size_t, int64_t> Cheapest(const Store& s, std::vector<CandidateCode>& found) {
+// found.size() with the cost of BlankCode when there is none. With terms, every candidate keeps
+// the terms of its cost, and terms gets those of the code taken.
+std::pair<std::size_t, int64_t> Cheapest(const Store& s, std::vector<CandidateCode>& found,
+                                         std::vector<CostTerm>* terms) {
+    auto costOf = [&s, terms](const std::string& code, std::vector<CostTerm>& into) {
+        return SumCost(s, code, [&into, terms](const CostTerm& t) {
+            if (terms)
+                into.push_back(t);
+        });
+    };
+    std::vector<CostTerm> none;
     if (found.empty())
-        return {0, CodeCost(s, BlankCode(s.CodeLen))};
+        return {0, costOf(BlankCode(s.CodeLen), terms ? *terms : none)};
     std::size_t best = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {
-        found[i].cost = CodeCost(s, found[i].code);
+        found[i].cost = costOf(found[i].code, found[i].terms);
         if (found[i].cost < found[best].cost)
             best = i;
     }
+    if (terms)
+        *terms = found[best].terms;
     return {best, found[best].cost};
 }
 
@@ -379,7 +413,8 @@ void AssignCodesSeen(Store& s, RunObserver* observer) {
         CollectEdgesAndNeighbours(s, positions);
         std::vector<CandidateCode> found = FreeCodesNear(s, taken);
         used = KeepCandidates(s, found, used);
-        const auto [best, cost] = Cheapest(s, found);
+        std::vector<CostTerm> terms;
+        const auto [best, cost] = Cheapest(s, found, observer ? &terms : nullptr);
         const std::string code = best < found.size() ? found[best].code : BlankCode(s.CodeLen);
         s.TotalCost = CheckedAdd(s.TotalCost, cost);
         s.StateCodes[s.CurState] = code;
@@ -387,7 +422,8 @@ void AssignCodesSeen(Store& s, RunObserver* observer) {
         if (s.CurState <= s.StateCount && !IsBlank(code))
             taken.insert(code);
         if (observer)
-            observer->StateCoded(s, {s.EdgePos, s.CurState, std::move(found), best, code, cost});
+            observer->StateCoded(
+                s, {s.EdgePos, s.CurState, std::move(found), best, code, cost, std::move(terms)});
         ++s.EdgePos;
     }
 }
@@ -403,17 +439,7 @@ void AssignCodes(Store& s, RunObserver& observer) {
 }
 
 int64_t CodeCost(const Store& s, const std::string& code) {
-    int64_t sum = 0;
-    for (int32_t k = 1; k <= s.StateEdgeCount; ++k) {
-        const TEdge& e = s.StateEdges[k];
-        int64_t d = 0;
-        if (e.ToState == s.CurState && !IsBlank(s.StateCodes[e.FromState]))
-            d += CodeDistance(code, s.StateCodes[e.FromState], s.CodeLen);
-        if (e.FromState == s.CurState && !IsBlank(s.StateCodes[e.ToState]))
-            d += CodeDistance(code, s.StateCodes[e.ToState], s.CodeLen);
-        sum = CheckedAdd(sum, CheckedMul(CheckedMul(d, e.Weight), e.Weight));
-    }
-    return sum;
+    return SumCost(s, code, [](const CostTerm&) {});
 }
 
 // ---- Encoding run and quality ----

@@ -19,14 +19,25 @@ public:
     const char* what() const noexcept override { return "encoding run failed"; }
 };
 
+// One edge's share of a code's cost: the bits in which the code differs from the coded state at
+// the edge's other end, times the edge's weight squared.
+struct CostTerm {
+    int32_t neighbour = 0;
+    int64_t weight = 0;
+    int64_t bits = 0;
+    int64_t cost = 0;
+};
+
 // A candidate code of the state being coded: the coded neighbour it was made from, the bits
-// flipped to make it (1-based from the left; secondBit 0 when one bit was flipped) and its cost.
+// flipped to make it (1-based from the left; secondBit 0 when one bit was flipped), its cost and
+// the terms of the cost.
 struct CandidateCode {
     std::string code;
     int32_t neighbour = 0;
     int32_t bit = 0;
     int32_t secondBit = 0;
     int64_t cost = 0;
+    std::vector<CostTerm> terms; // only when the run is observed
 };
 
 // One pass of the coding loop as the run decided it.
@@ -35,9 +46,10 @@ struct CodingStep {
     int32_t state = 0;
     // Each candidate once, in the order offered; empty when no free code was near.
     std::vector<CandidateCode> candidates;
-    std::size_t chosen = 0; // into candidates; candidates.size() when BlankCode was taken
-    std::string code;       // what the state got
-    int64_t cost = 0;       // what TotalCost grew by
+    std::size_t chosen = 0;      // into candidates; candidates.size() when BlankCode was taken
+    std::string code;            // what the state got
+    int64_t cost = 0;            // what TotalCost grew by
+    std::vector<CostTerm> terms; // of that cost
 };
 
 // Sees a run's decisions as the run makes them, so that an explanation of a run is the run

@@ -417,7 +417,16 @@ public:
             line += " none";
         else
             EXPECT_EQ(step.candidates[step.chosen].code, step.code);
-        lines.push_back(line + " -> " + step.code + " +" + std::to_string(step.cost));
+        line += " -> " + step.code + " +" + std::to_string(step.cost) + " [";
+        int64_t sum = 0;
+        for (const CostTerm& t : step.terms) {
+            EXPECT_EQ(t.cost, t.bits * t.weight * t.weight);
+            sum += t.cost;
+            line += (sum == t.cost ? "" : " ") + std::to_string(t.neighbour) + ":" +
+                    std::to_string(t.bits) + "x" + std::to_string(t.weight);
+        }
+        EXPECT_EQ(sum, step.cost) << "the terms make up the cost";
+        lines.push_back(line + "]");
         stepCosts += step.cost;
     }
     std::vector<std::string> lines;
@@ -446,35 +455,36 @@ TEST(RunObserver, SeesEveryDecisionAsTheRunMakesIt) {
          0,
          true,
          {"order 1: 2-1 w5", "order 2: 3-2 w3", "order 3: 4-3 w1", "seeds: 1=01 2=00",
-          "slot 2 state 3: 10(2/1)=9 -> 10 +9", "slot 3 state 4: 11(3/2)=1 -> 11 +1"}},
+          "slot 2 state 3: 10(2/1)=9 -> 10 +9 [2:1x3]",
+          "slot 3 state 4: 11(3/2)=1 -> 11 +1 [3:1x1]"}},
         {"merged pairs: the earlier of two equally heavy edges first",
          {{1, 2, 1}, {2, 1, 1}, {2, 3, 2}, {3, 1, 1}},
          3,
          0,
          true,
          {"order 1: 2-1 w2 tie 3-2 w2", "order 2: 3-2 w2", "order 3: 3-1 w1", "seeds: 1=01 2=00",
-          "slot 2 state 3: 10(2/1)=6 11(1/1)=9 -> 10 +6"}},
+          "slot 2 state 3: 10(2/1)=6 11(1/1)=9 -> 10 +6 [2:1x2 1:2x1]"}},
         {"self-loop first; a cost tie goes to the first candidate",
          {{1, 1, 4}, {1, 2, 2}, {2, 3, 1}, {3, 1, 1}},
          3,
          0,
          true,
          {"order 1: 1-1 w4", "order 2: 2-1 w2", "order 3: 3-2 w1 tie 3-1 w1", "order 4: 3-1 w1",
-          "seeds: 1=00 2=01", "slot 3 state 3: 11(2/1)=3 10(1/1)=3 -> 11 +3"}},
+          "seeds: 1=00 2=01", "slot 3 state 3: 11(2/1)=3 10(1/1)=3 -> 11 +3 [2:1x1 1:2x1]"}},
         {"pass two, each code once",
          {{2, 1, 9}, {3, 2, 8}, {4, 2, 7}, {5, 2, 6}, {6, 1, 5}, {7, 1, 4}, {8, 6, 3}, {8, 3, 1}},
          8,
          0,
          false,
-         {"seeds: 1=001 2=000", "slot 2 state 3: 100(2/1)=64 010(2/2)=64 -> 100 +64",
-          "slot 4 state 5: 110(2/1,2)=72 101(2/1,3)=72 011(2/2,3)=72 -> 110 +72"}},
+         {"seeds: 1=001 2=000", "slot 2 state 3: 100(2/1)=64 010(2/2)=64 -> 100 +64 [2:1x8]",
+          "slot 4 state 5: 110(2/1,2)=72 101(2/1,3)=72 011(2/2,3)=72 -> 110 +72 [2:2x6]"}},
         {"no free code: the state stays blank and costs its blank code",
          {{1, 2, 3}, {2, 33, 2}},
          33,
          1,
          true,
          {"order 1: 2-1 w3", "order 2: 33-2 w2", "seeds: 1=1 2=0",
-          "slot 2 state 33: none -> _ +4"}},
+          "slot 2 state 33: none -> _ +4 [2:1x2]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
