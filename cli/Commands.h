@@ -33,5 +33,6 @@ extern const Command EncodeCommand;
 extern const Command ImportCommand;
 extern const Command ExportCommand;
 extern const Command DrawCommand;
+extern const Command ExplainCommand;
 
 } // namespace tcoder::cli
