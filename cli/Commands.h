@@ -34,5 +34,6 @@ extern const Command ImportCommand;
 extern const Command ExportCommand;
 extern const Command DrawCommand;
 extern const Command ExplainCommand;
+extern const Command VariantsCommand;
 
 } // namespace tcoder::cli

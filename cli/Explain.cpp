@@ -2,6 +2,7 @@
 
 #include "CodedMachine.h"
 #include "Coding.h"
+#include "Columns.h"
 #include "ResultFile.h"
 #include "RunMessages.h"
 #include "ToolFiles.h"
@@ -228,39 +229,13 @@ std::string CostText(const std::vector<CostTerm>& terms, int64_t cost) {
     return parts.empty() ? std::to_string(cost) : Join(parts, " + ") + " = " + std::to_string(cost);
 }
 
-std::size_t Width(const std::string& s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
-}
-
-// Rows of cells, each column but the last as wide as its widest cell and two spaces apart.
-void PrintColumns(const std::vector<std::vector<std::string>>& rows, const std::string& indent,
-                  std::ostream& out) {
-    std::vector<std::size_t> widths;
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            widths.resize(std::max(widths.size(), c + 1));
-            widths[c] = std::max(widths[c], Width(row[c]));
-        }
-    for (const auto& row : rows) {
-        std::string line = indent;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size())
-                line += std::string(widths[c] + 2 - Width(row[c]), ' ');
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << '\n';
-    }
-}
-
 // A long sum broken into lines of at most about 96 characters.
 void PrintSum(const std::string& lead, const std::vector<std::string>& terms,
               const std::string& result, std::ostream& out) {
     std::string line = lead;
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const std::string piece = (i == 0 ? "" : " + ") + terms[i];
-        if (i > 0 && Width(line) + Width(piece) > 96) {
+        if (i > 0 && TextWidth(line) + TextWidth(piece) > 96) {
             out << line << " +\n";
             line = "    " + terms[i];
         } else {
