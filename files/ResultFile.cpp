@@ -15,10 +15,9 @@ QList<QStringList> ResultRecords(const QString& qualityText, const QStringList& 
                                  const QStringList& names) {
     QList<QStringList> records;
     records.reserve(lines.size() + 3);
-    records.append({QStringLiteral(u"Результирующая таблица для T-триггера"),
-                    QStringLiteral(u"Качество кодирования: ") + qualityText});
+    records.append({ResultTitle, ResultQualityLabel + qualityText});
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString state = QStringLiteral(u"Состояние ") + QString::number(i + 1);
+        QString state = ResultStateLabel + QString::number(i + 1);
         if (i < names.size())
             state += QStringLiteral(" (") + names[i] + QLatin1Char(')');
         records.append({state + QStringLiteral(": ") + lines[i]});

@@ -10,6 +10,11 @@
 
 namespace tcoder {
 
+// The result file's own words, for its writer and for a reader of a student's result.
+inline const QString ResultTitle = QStringLiteral(u"Результирующая таблица для T-триггера");
+inline const QString ResultQualityLabel = QStringLiteral(u"Качество кодирования: ");
+inline const QString ResultStateLabel = QStringLiteral(u"Состояние ");
+
 // The result file's records, each a list of lines: the title with the quality, one record
 // per state line numbered from 1, and two empty lines. The file cuts each record to its
 // first 100 bytes; the command-line tool prints the lines whole. names, when given, follow

@@ -79,4 +79,14 @@ QByteArray EncodeWindows1251(QStringView text) {
     return bytes;
 }
 
+QString DecodeWindows1251(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        text.append(QChar(u < 0x80 ? char16_t{u} : UpperHalf[u - 0x80]));
+    }
+    return text;
+}
+
 } // namespace tcoder

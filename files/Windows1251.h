@@ -6,10 +6,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
 namespace tcoder {
 
 QByteArray EncodeWindows1251(QStringView text);
+
+// Every byte its character; 0x98, which the code page leaves out, as U+0098, as ICU reads it.
+QString DecodeWindows1251(QByteArrayView bytes);
 
 } // namespace tcoder

@@ -12,7 +12,7 @@ const QString UpperHalf = QString::fromUtf16(
     u"ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\u0098™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
     u"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя");
 
-TEST(Windows1251, EveryByteOfTheCodePage) {
+TEST(Windows1251, EveryByteOfTheCodePageBothWays) {
     ASSERT_EQ(UpperHalf.size(), 128);
     QString all;
     QByteArray bytes;
@@ -24,6 +24,7 @@ TEST(Windows1251, EveryByteOfTheCodePage) {
         bytes += char(b);
     }
     EXPECT_EQ(EncodeWindows1251(all), bytes);
+    EXPECT_EQ(DecodeWindows1251(bytes), all);
 }
 
 // What ICU writes for a character the code page lacks.
