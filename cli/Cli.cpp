@@ -18,8 +18,8 @@ namespace tcoder::cli {
 namespace {
 
 // A new command is one file and one row here.
-const Command* const Table[] = {&EncodeCommand, &ImportCommand,  &ExportCommand,
-                                &DrawCommand,   &ExplainCommand, &VariantsCommand};
+const Command* const Table[] = {&EncodeCommand,  &ImportCommand,   &ExportCommand, &DrawCommand,
+                                &ExplainCommand, &VariantsCommand, &CheckCommand};
 
 const char* const Program = "tcoder-cli";
 

@@ -35,5 +35,6 @@ extern const Command ExportCommand;
 extern const Command DrawCommand;
 extern const Command ExplainCommand;
 extern const Command VariantsCommand;
+extern const Command CheckCommand;
 
 } // namespace tcoder::cli

@@ -37,13 +37,12 @@ bool Explanation::uncoded() const {
 }
 
 std::optional<std::size_t> Explanation::stepOf(int32_t state) const {
-    const auto index = static_cast<std::size_t>(state - 1);
-    if (state < 1 || index >= codes.size() || !ParseCode(codes[index]))
-        return std::nullopt;
     for (std::size_t k = steps.size(); k > 0; --k)
         if (steps[k - 1].decision.state == state)
             return k;
-    return 0;
+    const bool seeded = std::any_of(seeds.begin(), seeds.end(),
+                                    [state](const auto& seed) { return seed.first == state; });
+    return seeded ? std::optional<std::size_t>(0) : std::nullopt;
 }
 
 int Explanation::orderChoices() const {

@@ -54,8 +54,8 @@ struct Explanation {
     std::string qualityText;
 
     bool uncoded() const; // a state without a code
-    // The step that gave the state (from 1) the code it ended with, as a 1-based number; 0 when
-    // the seeds gave it, nullopt when it has none.
+    // The last step that gave the state (from 1) a code, or found none for it, as a 1-based
+    // number; 0 when the seeds gave it its code, nullopt when the run never met it.
     std::optional<std::size_t> stepOf(int32_t state) const;
     // How many code choices the candidate order decided.
     int orderChoices() const;
@@ -79,7 +79,7 @@ void PrintExplanation(const Explanation& x, const std::string& file, std::ostrea
 // edges, the order, the seeds and the transitions.
 void PrintExplanationJson(const Explanation& x, const std::string& file, std::ostream& out);
 
-// "шаг 3", or "начальные коды" for a seed, or "—" when the state has no code.
+// "шаг 3", or "начальные коды" for a seed, or "—" for a state the run never met.
 std::string StepName(const Explanation& x, int32_t state);
 
 } // namespace tcoder::cli
