@@ -214,11 +214,12 @@ constexpr Command CheckCommand{
     "check reads a student's RESULT, the result file the program writes (Windows-1251, or the\n"
     "same lines in UTF-8) or a plain list of codes, one per line or \"N: code\", and compares\n"
     "it with the program's own run of TABLE. It says, in Russian, that every code and the\n"
-    "quality agree (exit 0), or names the first state whose code differs, its right code and\n"
-    "the step of explain at which the program chose it (exit 1). An unreadable or malformed\n"
-    "result is an error naming the file and the line (exit 2). With --tables and --results it\n"
-    "checks a class: each result against the table of its name, one line per result, then\n"
-    "the tables without a result and the totals; the exit status is the worst.",
+    "quality agree (exit 0), or names the first state whose code differs, in the order the\n"
+    "program codes the states, with its right code and the step of explain at which the\n"
+    "program chose it (exit 1). An unreadable or malformed result is an error naming the file\n"
+    "and the line (exit 2). With --tables and --results it checks a class: each result\n"
+    "against the table of its name, one line per result, then the tables without a result\n"
+    "and the totals; the exit status is the worst.",
     Options,
     "",
     Check,

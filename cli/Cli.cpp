@@ -47,7 +47,8 @@ const char* const FilesAndExitStatus =
 
 Exit status:
   0 every FILE coded; 3 some state stayed uncoded; 2 a file could not be read or written,
-  standard output failed, or a run failed; 64 bad usage.
+  standard output failed, or a run failed; 64 bad usage. check: 0 every result right, 1 some
+  result differs from the program's, 2 a file could not be read.
 )";
 
 void PrintSynopses(std::ostream& out) {
