@@ -3,6 +3,7 @@
 #include "CodedMachine.h"
 #include "Coding.h"
 #include "Columns.h"
+#include "Printing.h"
 #include "ResultFile.h"
 #include "RunMessages.h"
 #include "ToolFiles.h"
@@ -448,16 +449,6 @@ std::string FailureReason(const Explanation& x) {
     return "сумма весов в знаменателе качества равна 0 (или стоимости вышли за пределы 64 бит).";
 }
 
-Json StatesJson(const Explanation& x) {
-    Json states = Json::array();
-    for (std::size_t i = 0; i < x.codes.size(); ++i)
-        states.push_back(Json{{"number", i + 1},
-                              {"name", i < x.names.size() ? Json(x.names[i]) : Json(nullptr)},
-                              {"code", x.codes[i]},
-                              {"coded", ParseCode(x.codes[i]).has_value()}});
-    return states;
-}
-
 Json TermsJson(const std::vector<CostTerm>& terms) {
     Json j = Json::array();
     for (const CostTerm& t : terms)
@@ -583,7 +574,7 @@ void PrintExplanationJson(const Explanation& x, const std::string& file, std::os
                                        {"charged", charged}});
         }
         j["transitions"] = transitions;
-        j["states"] = StatesJson(x);
+        j["states"] = StatesJson(x.codes, x.names);
         j["quality"] = Json{{"total_cost", x.totalCost},
                             {"weight_sum", x.weightSum},
                             {"weight_terms", x.weightTerms},

@@ -159,12 +159,7 @@ void PrintJson(const FileReport& r, bool withCompare, std::ostream& out) {
     const Run* o = std::get_if<Run>(&r.encoding);
     if (o) {
         j["code_length"] = o->codeLen;
-        for (std::size_t i = 0; i < o->codes.size(); ++i)
-            states.push_back(Json{{"number", i + 1},
-                                  {"name", i < o->names.size() ? Json(o->names[i]) : Json(nullptr)},
-                                  {"code", o->codes[i]},
-                                  {"coded", ParseCode(o->codes[i]).has_value()}});
-        j["states"] = states;
+        j["states"] = StatesJson(o->codes, o->names);
         j["total_cost"] = o->totalCost;
         j["weight_sum"] = o->weightSum;
         j["quality"] = o->quality;
@@ -200,6 +195,18 @@ void PrintJson(const FileReport& r, bool withCompare, std::ostream& out) {
     }
     // Names come from the user's files as bytes; never let one stop the output.
     out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+nlohmann::ordered_json StatesJson(const std::vector<std::string>& codes,
+                                  const std::vector<std::string>& names) {
+    using Json = nlohmann::ordered_json;
+    Json states = Json::array();
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        states.push_back(Json{{"number", i + 1},
+                              {"name", i < names.size() ? Json(names[i]) : Json(nullptr)},
+                              {"code", codes[i]},
+                              {"coded", ParseCode(codes[i]).has_value()}});
+    return states;
 }
 
 void PrintStateNames(const std::vector<std::string>& names, std::ostream& out) {

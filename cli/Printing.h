@@ -4,6 +4,8 @@
 
 #include "Coding.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,6 +33,10 @@ void PrintText(const FileReport& r, bool withName, std::ostream& out);
 
 // One JSON object on one line.
 void PrintJson(const FileReport& r, bool withCompare, std::ostream& out);
+
+// The states as the JSON of encode and explain gives them: number, name, code, coded.
+nlohmann::ordered_json StatesJson(const std::vector<std::string>& codes,
+                                  const std::vector<std::string>& names);
 
 // "number name", one line per state.
 void PrintStateNames(const std::vector<std::string>& names, std::ostream& out);
