@@ -334,9 +334,9 @@ void PrintStep(const Explanation& x, std::size_t number, const ExplainedStep& s,
     out << (neighbours.empty() ? "  Закодированных соседей нет.\n"
                                : "  Закодированные соседи: " + Join(neighbours, ", ") + ".\n");
     if (d.candidates.empty()) {
-        out << "  Свободных кодов в одном и в двух битах от соседей нет: состояние "
-            << Label(x, d.state) << " остаётся незакодированным (" << d.code
-            << "), и его стоимость " << CostText(d.terms, d.cost) << " всё равно входит в сумму.\n";
+        out << "  Свободных кодов в одном и в двух битах от соседей нет.\n  Состояние "
+            << Label(x, d.state) << " остаётся незакодированным (" << d.code << "); его стоимость "
+            << CostText(d.terms, d.cost) << " всё равно входит в сумму.\n";
         return;
     }
     out << (d.candidates.front().secondBit == 0

@@ -44,11 +44,14 @@ TEST(Check, TakesTheProgramsOwnResultsAndPlainLists) {
 TEST(Check, NamesTheFirstCodeThatDiffersAndTheStepThatChoseIt) {
     // Tree (3,4,9), (4,2,5), (2,1,1): the seeds code 4 and 3, step 1 state 2, step 2 state 1.
     const std::vector<TTransition> late{{3, 4, 9}, {4, 2, 5}, {2, 1, 1}};
+    const std::vector<TTransition> full{{1, 5, 3}, {2, 7, 8}, {3, 2, 3}, {4, 2, 6},
+                                        {5, 2, 9}, {6, 2, 3}, {8, 7, 8}};
     const struct {
         const char* name;
         std::vector<TTransition> rows;
         std::string result;
         const char* says;
+        int32_t states = 4;
     } cases[] = {
         {"a step", PathRows, "01\n00\n11\n10\n",
          "неверно: состояние 3 — код 11, а у программы 10, выбранный на шаге 1 разбора; не "
@@ -70,12 +73,16 @@ TEST(Check, NamesTheFirstCodeThatDiffersAndTheStepThatChoseIt) {
          {{1, 2, 1}, {2, 4, 1}},
          "01\n00\n11\n10\n",
          "неверно: состояние 3 — код 11, а у программы __: программа не встречала это состояние\n"},
+        {"a state the run found no code for", full, "100\n001\n010\n011\n000\n110\n101\n111\n",
+         "неверно: состояние 6 — код 110, а у программы ___: на шаге 6 разбора свободного кода не "
+         "нашлось\n",
+         8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         const auto table =
-            dir.put("t.prs", TableBytes(static_cast<int32_t>(c.rows.size()), 4, c.rows));
+            dir.put("t.prs", TableBytes(static_cast<int32_t>(c.rows.size()), c.states, c.rows));
         const auto result = dir.put("r.txt", c.result);
         const ToolRun r = RunTool({"check", table, result});
         EXPECT_EQ(r.status, 1);
