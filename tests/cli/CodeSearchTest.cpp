@@ -177,6 +177,22 @@ TEST(ExactSearch, TheBoundOfAStopInASmallerMachineIsAFloor) {
     }
 }
 
+// States without edges, the first one among them, take the lowest codes the others leave.
+TEST(ExactSearch, StatesWithoutEdgesTakeTheLowestCodesLeft) {
+    const Instance in{5, 3, {{3, 2, 5}, {4, 3, 1}, {4, 2, 2}}};
+    for (const Way& way : Ways) {
+        const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf(way));
+        ExpectValid(r, in);
+        EXPECT_EQ(r.cost, ExhaustiveBest(in));
+        std::vector<uint32_t> left;
+        for (uint32_t c = 0; c < 8; ++c)
+            if (c != r.codes[1] && c != r.codes[2] && c != r.codes[3])
+                left.push_back(c);
+        EXPECT_EQ(r.codes[0], left[0]);
+        EXPECT_EQ(r.codes[4], left[1]);
+    }
+}
+
 // The search keeps the cheapest start: with no annealing and a single node it has only the
 // starts and binary codes to go by.
 TEST(ExactSearch, TheCheapestStartIsTheFloorOfTheResult) {
