@@ -230,17 +230,45 @@ TEST(ExactSearch, TheAnnealingAloneSolvesSmallMachines) {
 // The search's random numbers are its own, so these are the codes with any compiler and
 // standard library.
 TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
-    std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2");
-    const Kiss2Machine m = ParseKiss2(in);
-    SearchLimits limits;
-    limits.nodes = 100;
-    const SearchResult r = FindBestCodes(16, 4, MergeUndirected(m.rows), limits);
-    EXPECT_EQ(r.codes,
-              (std::vector<uint32_t>{6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9}));
-    EXPECT_EQ(r.cost, 79);
-    EXPECT_EQ(r.lowerBound, 77);
-    EXPECT_EQ(r.nodes, 100u);
-    EXPECT_EQ(r.stop, SearchStop::Nodes);
+    struct Case {
+        const char* machine;
+        int32_t states;
+        int codeLen;
+        uint64_t nodes;
+        bool anneal;
+        std::vector<uint32_t> codes;
+        int64_t cost;
+        int64_t lowerBound;
+    };
+    // The second walks many turns, its work handed round the walkers: how it is shared is
+    // part of what a node limit gives.
+    const Case cases[] = {
+        {"bbsse", 16, 4, 100, true, {6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9}, 79, 77},
+        {"dk16",
+         27,
+         5,
+         300000,
+         false,
+         {8, 5,  16, 3,  1,  4,  2,  0,  27, 9,  12, 26, 13, 10,
+          7, 28, 6,  17, 18, 22, 20, 21, 24, 30, 11, 23, 25},
+         192,
+         133},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/" + c.machine + ".kiss2");
+        const Kiss2Machine m = ParseKiss2(in);
+        SearchLimits limits;
+        limits.nodes = c.nodes;
+        limits.anneal = c.anneal;
+        limits.jobs = 3;
+        const SearchResult r = FindBestCodes(c.states, c.codeLen, MergeUndirected(m.rows), limits);
+        EXPECT_EQ(r.codes, c.codes);
+        EXPECT_EQ(r.cost, c.cost);
+        EXPECT_EQ(r.lowerBound, c.lowerBound);
+        EXPECT_EQ(r.nodes, c.nodes);
+        EXPECT_EQ(r.stop, SearchStop::Nodes);
+    }
 }
 
 TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
