@@ -234,16 +234,26 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
         const char* machine;
         int32_t states;
         int codeLen;
-        uint64_t nodes;
+        std::optional<uint64_t> limit;
         bool anneal;
         std::vector<uint32_t> codes;
         int64_t cost;
         int64_t lowerBound;
+        uint64_t nodes;
     };
     // The second walks many turns, its work handed round the walkers: how it is shared is
-    // part of what a node limit gives.
+    // part of what a node limit gives. The third runs to the end: the optimum's codes and the
+    // nodes of the proof and of the walk that picks the codes.
     const Case cases[] = {
-        {"bbsse", 16, 4, 100, true, {6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9}, 79, 77},
+        {"bbsse",
+         16,
+         4,
+         100,
+         true,
+         {6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9},
+         79,
+         77,
+         100},
         {"dk16",
          27,
          5,
@@ -252,14 +262,24 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
          {8, 5,  16, 3,  1,  4,  2,  0,  27, 9,  12, 26, 13, 10,
           7, 28, 6,  17, 18, 22, 20, 21, 24, 30, 11, 23, 25},
          192,
-         133},
+         133,
+         300000},
+        {"bbsse",
+         16,
+         4,
+         std::nullopt,
+         false,
+         {2, 1, 0, 3, 9, 11, 7, 6, 10, 8, 12, 4, 5, 13, 14, 15},
+         79,
+         79,
+         341},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
         std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/" + c.machine + ".kiss2");
         const Kiss2Machine m = ParseKiss2(in);
         SearchLimits limits;
-        limits.nodes = c.nodes;
+        limits.nodes = c.limit;
         limits.anneal = c.anneal;
         limits.jobs = 3;
         const SearchResult r = FindBestCodes(c.states, c.codeLen, MergeUndirected(m.rows), limits);
@@ -267,7 +287,7 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
         EXPECT_EQ(r.cost, c.cost);
         EXPECT_EQ(r.lowerBound, c.lowerBound);
         EXPECT_EQ(r.nodes, c.nodes);
-        EXPECT_EQ(r.stop, SearchStop::Nodes);
+        EXPECT_EQ(r.stop, c.limit ? SearchStop::Nodes : SearchStop::Finished);
     }
 }
 
