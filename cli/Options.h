@@ -80,7 +80,8 @@ inline constexpr OptionSpec NodesOption{
     "(with --budget too, whichever comes first; 0: no search)"};
 inline constexpr OptionSpec JobsOption{
     "--jobs", "", "N",
-    "threads for the search (default: one per core); the same result for any\nnumber"};
+    "threads for the search (default: one per core); the same result for\n"
+    "any number of them"};
 inline constexpr OptionSpec CodesOption{
     "--codes", "", "SET",
     "greedy (default; the codes encode gives), binary (state n gets n-1)\n"

@@ -177,6 +177,22 @@ TEST(ExactSearch, TheBoundOfAStopInASmallerMachineIsAFloor) {
     }
 }
 
+// States without edges, the first one among them, take the lowest codes the others leave.
+TEST(ExactSearch, StatesWithoutEdgesTakeTheLowestCodesLeft) {
+    const Instance in{5, 3, {{3, 2, 5}, {4, 3, 1}, {4, 2, 2}}};
+    for (const Way& way : Ways) {
+        const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf(way));
+        ExpectValid(r, in);
+        EXPECT_EQ(r.cost, ExhaustiveBest(in));
+        std::vector<uint32_t> left;
+        for (uint32_t c = 0; c < 8; ++c)
+            if (c != r.codes[1] && c != r.codes[2] && c != r.codes[3])
+                left.push_back(c);
+        EXPECT_EQ(r.codes[0], left[0]);
+        EXPECT_EQ(r.codes[4], left[1]);
+    }
+}
+
 // The search keeps the cheapest start: with no annealing and a single node it has only the
 // starts and binary codes to go by.
 TEST(ExactSearch, TheCheapestStartIsTheFloorOfTheResult) {
@@ -214,17 +230,65 @@ TEST(ExactSearch, TheAnnealingAloneSolvesSmallMachines) {
 // The search's random numbers are its own, so these are the codes with any compiler and
 // standard library.
 TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
-    std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2");
-    const Kiss2Machine m = ParseKiss2(in);
-    SearchLimits limits;
-    limits.nodes = 100;
-    const SearchResult r = FindBestCodes(16, 4, MergeUndirected(m.rows), limits);
-    EXPECT_EQ(r.codes,
-              (std::vector<uint32_t>{6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9}));
-    EXPECT_EQ(r.cost, 79);
-    EXPECT_EQ(r.lowerBound, 77);
-    EXPECT_EQ(r.nodes, 100u);
-    EXPECT_EQ(r.stop, SearchStop::Nodes);
+    struct Case {
+        const char* machine;
+        int32_t states;
+        int codeLen;
+        std::optional<uint64_t> limit;
+        bool anneal;
+        std::vector<uint32_t> codes;
+        int64_t cost;
+        int64_t lowerBound;
+        uint64_t nodes;
+    };
+    // The second walks many turns, its work handed round the walkers: how it is shared is
+    // part of what a node limit gives. The third runs to the end: the optimum's codes and the
+    // nodes of the proof and of the walk that picks the codes.
+    const Case cases[] = {
+        {"bbsse",
+         16,
+         4,
+         100,
+         true,
+         {6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9},
+         79,
+         77,
+         100},
+        {"dk16",
+         27,
+         5,
+         300000,
+         false,
+         {8, 5,  16, 3,  1,  4,  2,  0,  27, 9,  12, 26, 13, 10,
+          7, 28, 6,  17, 18, 22, 20, 21, 24, 30, 11, 23, 25},
+         192,
+         133,
+         300000},
+        {"bbsse",
+         16,
+         4,
+         std::nullopt,
+         false,
+         {2, 1, 0, 3, 9, 11, 7, 6, 10, 8, 12, 4, 5, 13, 14, 15},
+         79,
+         79,
+         341},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/" + c.machine + ".kiss2");
+        const Kiss2Machine m = ParseKiss2(in);
+        SearchLimits limits;
+        limits.nodes = c.limit;
+        limits.anneal = c.anneal;
+        limits.jobs = 3;
+        const SearchResult r = FindBestCodes(c.states, c.codeLen, MergeUndirected(m.rows), limits);
+        EXPECT_EQ(r.codes, c.codes);
+        EXPECT_EQ(r.cost, c.cost);
+        EXPECT_EQ(r.lowerBound, c.lowerBound);
+        EXPECT_EQ(r.nodes, c.nodes);
+        EXPECT_EQ(r.stop, c.limit ? SearchStop::Nodes : SearchStop::Finished);
+    }
 }
 
 TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {

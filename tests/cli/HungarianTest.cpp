@@ -64,5 +64,22 @@ TEST(Assignment, LeastTotalAndReducedCostsAgainstEveryAssignment) {
     }
 }
 
+// The largest matrix: each row's own column is its cheapest, at |row - column|.
+TEST(Assignment, FullSizeDiagonal) {
+    CostMatrix m;
+    m.rows = m.columns = MaxAssignmentSide;
+    for (std::size_t i = 0; i < m.rows; ++i)
+        for (std::size_t j = 0; j < m.columns; ++j)
+            m.cost[i][j] = static_cast<int64_t>(i > j ? i - j : j - i);
+    AssignmentPrices p;
+    SolveAssignment(m, p);
+    EXPECT_EQ(p.total, 0);
+    for (std::size_t i = 0; i < m.rows; ++i) {
+        EXPECT_EQ(p.reduced[i][i], 0) << i;
+        for (std::size_t j = 0; j < m.columns; ++j)
+            EXPECT_GE(p.reduced[i][j], 0) << i << "," << j;
+    }
+}
+
 } // namespace
 } // namespace tcoder::cli
