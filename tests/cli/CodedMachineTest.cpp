@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tcoder::cli {
 namespace {
 
@@ -35,6 +37,28 @@ TEST(FillUncoded, EachStateInTurnTakesTheCheapestFreeCode) {
     // Nothing to go by: the smallest free code.
     EXPECT_EQ(FillUncoded({std::nullopt, 0b00}, 1, {}), (std::vector<uint32_t>{1, 0}));
     EXPECT_EQ(FillUncoded({0b10, 0b01}, 2, {{2, 1, 1}}), (std::vector<uint32_t>{0b10, 0b01}));
+}
+
+TEST(FillUncoded, CountsExactlyTheEdgesOfTheStateBeingFilled) {
+    struct Case {
+        const char* name;
+        Assignment codes;
+        std::vector<WeightedEdge> edges;
+        std::vector<uint32_t> filled;
+    };
+    const Case cases[] = {
+        // Of the codes one bit from 00001, 00000 is the smallest.
+        {"code 0 is a choice", {std::nullopt, 0b00001}, {{2, 1, 1}}, {0b00000, 0b00001}},
+        {"an edge to state 1 counts", {0b10110, std::nullopt}, {{2, 1, 1}}, {0b10110, 0b00110}},
+        // 3 is tied to 2 alone; the heavy edge between 4 and 1 must not pull it.
+        {"the edges of other states do not count",
+         {0b11111, 0b00000, std::nullopt, 0b11110},
+         {{3, 2, 1}, {4, 1, 9}},
+         {0b11111, 0b00000, 0b00001, 0b11110}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FillUncoded(c.codes, 5, c.edges), c.filled) << c.name;
+    EXPECT_THROW(FillUncoded({0u, std::nullopt, std::nullopt}, 1, {}), std::invalid_argument);
 }
 
 } // namespace

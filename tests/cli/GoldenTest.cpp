@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace tcoder::cli::test {
 namespace {
@@ -143,6 +147,43 @@ TEST(Lgsynth91, GreedyCodesAndQualityOfEveryMachineAreExact) {
         const std::size_t at = r.out.find("\"quality\":") + 10;
         EXPECT_EQ(r.out.substr(at, r.out.find(',', at) - at), g.quality);
         EXPECT_EQ(js[0]["quality_text"], g.qualityText);
+    }
+}
+
+// --fill gives the states the greedy run leaves uncoded, in number order, the free code that
+// adds the least switching cost: these are the machines it has states to give codes to.
+TEST(Lgsynth91, FillGivesEachUncodedStateItsCheapestFreeCode) {
+    struct Filled {
+        const char* machine;
+        std::vector<std::string> codes; // of the uncoded states, in number order
+    };
+    const Filled machines[] = {{"bbsse", {"1101", "1111"}},
+                               {"sse", {"1101", "1111"}},
+                               {"sand", {"10110", "11010", "11110"}}};
+    TempFolder dir;
+    for (const Filled& f : machines) {
+        SCOPED_TRACE(f.machine);
+        const auto golden =
+            std::find_if(std::begin(Machines), std::end(Machines),
+                         [&f](const Golden& g) { return g.machine == std::string(f.machine); });
+        ASSERT_NE(golden, std::end(Machines));
+        std::vector<std::string> expected;
+        std::istringstream greedy(golden->codes);
+        auto next = f.codes.begin();
+        for (std::string code; greedy >> code;)
+            expected.push_back(code.find('_') == std::string::npos ? code : *next++);
+        ASSERT_EQ(next, f.codes.end());
+
+        const std::string out = dir.path(std::string(f.machine) + ".codes");
+        const ToolRun r =
+            RunTool({"export", std::string(TCODER_LGSYNTH_DIR) + "/" + f.machine + ".kiss2",
+                     "--fill", "--format", "codes", "-o", out});
+        EXPECT_EQ(r.status, ExitCoded) << r.err;
+        std::vector<std::string> got;
+        std::istringstream lines(FileBytes(out).toStdString());
+        for (std::string number, name, code; lines >> number >> name >> code;)
+            got.push_back(code);
+        EXPECT_EQ(got, expected);
     }
 }
 

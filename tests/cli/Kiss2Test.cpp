@@ -35,6 +35,8 @@ TEST(Kiss2, NumbersStatesAndCountsRowsPerDirectedPair) {
     EXPECT_EQ(m.names, (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_EQ(m.rows, (std::vector<TTransition>{{2, 1, 2}, {1, 2, 2}, {3, 3, 1}, {2, 3, 1}}));
     EXPECT_TRUE(m.notes.empty());
+    EXPECT_TRUE(m.hasReset);
+    EXPECT_FALSE(Parse(".i 1\n.o 1\n0 a b 1\n").hasReset);
 }
 
 TEST(Kiss2, TextAsEditorsOnOtherSystemsWriteIt) {
@@ -49,6 +51,16 @@ TEST(Kiss2, TextAsEditorsOnOtherSystemsWriteIt) {
     EXPECT_EQ(m.names, (std::vector<std::string>{start, "b"}));
     EXPECT_EQ(m.rows, (std::vector<TTransition>{{1, 2, 1}, {2, 1, 1}}));
     EXPECT_EQ(Parse(".i 0\n.o 0\na b").rows, (std::vector<TTransition>{{1, 2, 1}}));
+}
+
+TEST(Kiss2, EveryBlankSeparatesFields) {
+    EXPECT_EQ(Parse(".i 1\n.o 1\n0\va\fb\t1\r\n0 b  a 1\n").rows,
+              (std::vector<TTransition>{{1, 2, 1}, {2, 1, 1}}));
+}
+
+TEST(Kiss2, TheLastLineMayBeOfTheLongestLengthWithoutALineEnd) {
+    const std::string longest = "#" + std::string(64 * 1024 - 1, 'x');
+    EXPECT_EQ(Parse(".i 1\n.o 1\n0 a b 1\n" + longest).rows, (std::vector<TTransition>{{1, 2, 1}}));
 }
 
 TEST(Kiss2, UnspecifiedStates) {
@@ -96,7 +108,7 @@ TEST(Kiss2, ThirtyTwoStatesAreTheLimit) {
         FAIL() << "33 states accepted";
     } catch (const Kiss2Error& e) {
         EXPECT_EQ(e.line(), 2 + 32); // s33 is first named in row 32 (s32 -> s33)
-        EXPECT_NE(std::string(e.what()).find("32 states"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()), "more than 32 states (\"s33\" would be state 33)");
     }
 }
 
@@ -165,6 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{std::string(".i 1\n.o 1\n0 a\0b b 1\n", 20), 3,
                 "\"a\\x00b\" holds a control character"},
         BadCase{".i 1\n.o 1\n0 a b\x1b[2J 1\n", 3, "\"b\\x1B[2J\" holds a control character"},
+        // The field is shown up to its end, not with the tab after it.
+        BadCase{".i 1\n.o 1\n0 a\x01"
+                "b\tb 1\n",
+                3, "\"a\\x01b\" holds a control character"},
+        // The last line counts without a line end too.
+        BadCase{".i 1\n.o 1\n0 a b 12", 3, "output \"12\" has 2 bits, the header says 1"},
         BadCase{".i 1\n.o 1\n0 \xCF\xF0\xEE\xE1\xE0 b 1\n", 3,
                 "\"\\xCF\\xF0\\xEE\\xE1\\xE0\" is not valid UTF-8"},
         BadCase{".i 1\n.o 1\n0 a \xED\xA0\x80 1\n", 3, "not valid UTF-8"}, // surrogate
@@ -173,6 +191,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{".i 1\n" + std::string(64 * 1024 + 1, 'x') + "\n0 a b 1\n", 2,
                 "line longer than 65536 bytes"},
         BadCase{".i 1\n.o 1\n" + std::string(1 << 20, 'x'), 3, "line longer than 65536 bytes"}));
+
+// Notes go on a buffer at a time: 64 KiB, and not before.
+TEST(Kiss2NoteWriter, HandsOnEach64KiBAtOnce) {
+    std::ostringstream err;
+    Kiss2NoteWriter notes(err, "f");
+    const Kiss2Note note{1, "abcd"}; // "f:1: note: abcd\n", 16 bytes
+    for (int i = 1; i < 4096; ++i)
+        notes(note);
+    EXPECT_EQ(err.str(), "");
+    notes(note);
+    EXPECT_EQ(err.str().size(), 64u * 1024);
+    notes(note);
+    notes.flush();
+    EXPECT_EQ(err.str().size(), 64u * 1024 + 16);
+    EXPECT_EQ(err.str().substr(0, 16), "f:1: note: abcd\n");
+}
 
 } // namespace
 } // namespace tcoder::cli
@@ -280,6 +314,13 @@ TEST(Kiss2, KeptTableHasALimit) {
         EXPECT_EQ(e.line(), 2 + static_cast<int64_t>(MaxKeptRows) + 1);
         EXPECT_EQ(std::string(e.what()), "more than 100000 transition rows to write out");
     }
+    // Exactly the bytes allowed are kept.
+    const std::string exact(MaxKeptCubeBytes >> 10, '1');
+    std::string full = ".i " + std::to_string(exact.size()) + "\n.o 0\n";
+    for (int i = 0; i < 1024; ++i)
+        full += exact + " a b\n";
+    std::istringstream fullIn(full);
+    EXPECT_EQ(ParseKiss2(fullIn).table.size(), 1024u);
     const std::string cube((MaxKeptCubeBytes >> 10) + 1, '1');
     std::string wide = ".i " + std::to_string(cube.size()) + "\n.o 0\n";
     for (int i = 0; i < 1024; ++i)
