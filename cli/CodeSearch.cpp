@@ -460,7 +460,7 @@ public:
     void StartAtRoot(int64_t bound, bool firstLeaf) {
         Reset(m_.from, bound, firstLeaf);
         rootPath_.clear();
-        open_.fill((m_.codes == 64 ? 0 : uint64_t{1} << m_.codes) - 1);
+        open_.fill((uint64_t{1} << m_.codes) - 1);
         Enter(m_.from, 0, 1u);
     }
 
@@ -804,7 +804,6 @@ public:
         r.lowerBound = bestCost_;
         r.optimal = true;
         const std::vector<uint32_t> start = best_;
-        const int64_t startCost = bestCost_;
         bool solved = m_.order.empty();
         for (std::size_t from = m_.order.size(); from-- > 0;) {
             m_.from = from;
@@ -817,10 +816,8 @@ public:
             best_ = m_.Extend(best_);
             bestCost_ = m_.Cost(best_);
             Offer(best_);
-            if (from == 0 && startCost < bestCost_) {
-                best_ = start;
-                bestCost_ = startCost;
-            }
+            if (from == 0)
+                Offer(start);
             const int64_t frontier = SearchLevel(false);
             if (stopped_ != SearchStop::Finished) {
                 // The edges outside this smaller machine, each counted at its end that comes
