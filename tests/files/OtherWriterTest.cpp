@@ -2,6 +2,7 @@
 // replaced between the write's start and its end. The write succeeds, and its file is the one
 // that stays: the last writer's, whatever the target was when the write began.
 #include "FileTestSupport.h"
+#include "SkipReasons.h"
 #include "Writers.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
     void expectLastWriterWins(const FsPath& folder) {
 #ifdef _WIN32
         (void)folder;
-        GTEST_SKIP() << "this system cannot stop a process at a system call";
+        GTEST_SKIP() << tcoder::test::skip::NoSystemCallStops;
 #else
         const Meanwhile& c = std::get<1>(GetParam());
         const FsPath target = folder / "out";
@@ -93,7 +94,7 @@ TEST_P(OtherWriter, LastWriterWins) {
 // There the new file has a temporary name from the start.
 TEST_P(OtherWriter, LastWriterWinsOnFat) {
 #ifdef _WIN32
-    GTEST_SKIP() << "FAT through FUSE is a Linux file system";
+    GTEST_SKIP() << tcoder::test::skip::NoFuseFat;
 #else
     const test::FatMount fat(ToFsPath(dir.path()));
     if (!fat.cannot().empty())

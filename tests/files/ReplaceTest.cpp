@@ -348,7 +348,7 @@ protected:
     OnFat() : WriterTest(GetParam()) {}
 #ifdef _WIN32
     void SetUp() override {
-        GTEST_SKIP() << "FAT through FUSE is a Linux file system";
+        GTEST_SKIP() << tcoder::test::skip::NoFuseFat;
     }
 #else
     void SetUp() override {

@@ -10,5 +10,7 @@ inline constexpr char NoDescriptorNames[] =
 inline constexpr char NoSymlinks[] = "this system cannot make symlinks";
 inline constexpr char NoOwnerAndGroup[] =
     "this system's files have no owner and group that a test may give";
+inline constexpr char NoFuseFat[] = "FAT through FUSE is a Linux file system";
+inline constexpr char NoSystemCallStops[] = "this system cannot stop a process at a system call";
 
 } // namespace tcoder::test::skip

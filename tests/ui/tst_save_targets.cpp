@@ -9,6 +9,7 @@
 #include "Protection.h"
 #include "Recorders.h"
 #include "ResultFile.h"
+#include "SkipReasons.h"
 #include "TableBytes.h"
 #include "WindowTestMain.h"
 
@@ -107,7 +108,7 @@ void TstSaveTargets::tableSaveKeepsAclAndAttributes() {
 // A FAT stick: the second save of each window replaces the first, without a message.
 void TstSaveTargets::savesOverFilesOnFat() {
 #ifdef _WIN32
-    QSKIP("FAT through FUSE is a Linux file system");
+    QSKIP(tcoder::test::skip::NoFuseFat);
 #else
     const tcoder::test::FatMount fat(tcoder::ToFsPath(dir.path()));
     if (!fat.cannot().empty())
