@@ -334,14 +334,15 @@ std::string MachineVerilog(const Kiss2Machine& m, const std::vector<std::string>
                     known.push_back(row.input + codes[s]);
     const bool holds = !t && !CoversAll(known);
 
+    const std::string module = Identifier(name); // a file's name may hold a line break
     std::ostringstream out;
-    out << "// " << name << ": " << codes.size() << (codes.size() == 1 ? " state" : " states")
+    out << "// " << module << ": " << codes.size() << (codes.size() == 1 ? " state" : " states")
         << " in " << bits << "-bit codes on " << (t ? 'T' : 'D')
         << " flip-flops, written by tcoder-cli.\n"
         << "// y follows x and the state q; each rising edge of clk takes q to the next state,\n"
         << "// or with rst to the reset state. Where no row gives the next state q holds, an\n"
         << "// output no row sets is 0, and rows that overlap add up (or).\n";
-    out << "module " << Identifier(name) << " (\n    input clk,\n";
+    out << "module " << module << " (\n    input clk,\n";
     out << "    input rst" << (inputs + outputs > 0 ? "," : "")
         << " // synchronous, active high: to the reset state\n";
     if (inputs > 0)

@@ -104,9 +104,11 @@ int Export(const Words& words, const Io& io) {
         bytes = ExcitationPla(*o.machine, codes, ff);
         break;
     case Format::Blif: {
+        // One word: a blank, a tab or a line break would end it.
         std::string model = ArgumentText(ArgumentPath(o.file).stem());
         std::replace_if(
-            model.begin(), model.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
+            model.begin(), model.end(),
+            [](char ch) { return static_cast<unsigned char>(ch) <= ' ' || ch == '\x7f'; }, '_');
         bytes = MachineBlif(*o.machine, codes, ff, model);
         break;
     }

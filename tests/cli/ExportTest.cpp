@@ -723,5 +723,43 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct NameCase {
+    const char* name;
+    std::string file;   // the machine's file name
+    std::string model;  // the BLIF's .model
+    std::string module; // the Verilog module's name
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExportNames : public testing::TestWithParam<NameCase> {};
+
+// A file's name is the BLIF model's in one word and the module's as an identifier.
+TEST_P(ExportNames, AreOneWordOfTheFileName) {
+    const NameCase& c = GetParam();
+#ifdef _WIN32
+    if (std::any_of(c.file.begin(), c.file.end(), [](char ch) { return ch > 0 && ch < ' '; }))
+        GTEST_SKIP() << "this system's file names hold no tab or line break";
+#endif
+    TempFolder dir;
+    const std::string file = dir.put(c.file, std::string(".i 1\n.o 1\n0 a b 1\n1 b a 0\n"));
+    for (const auto& [format, line] : {std::pair{"blif", ".model " + c.model + "\n"},
+                                       std::pair{"verilog", "\nmodule " + c.module + " (\n"},
+                                       std::pair{"verilog", "// " + c.module + ": 2 states"}}) {
+        ASSERT_EQ(RunTool({"export", file, "--format", format, "-o", dir.path("out")}).status,
+                  ExitCoded);
+        EXPECT_NE(FileBytes(dir.path("out")).toStdString().find(line), std::string::npos)
+            << format << ": " << FileBytes(dir.path("out")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportNames,
+    testing::Values(NameCase{"plain", "dk14.kiss2", "dk14", "dk14"},
+                    NameCase{"blanks", "2 stage FSM-v1.kiss2", "2_stage_FSM-v1", "_2_stage_FSM_v1"},
+                    NameCase{"tab_and_line_break", "a\tb\nc.kiss2", "a_b_c", "a_b_c"},
+                    NameCase{"cyrillic", "автомат.kiss2", "автомат", "_______"},
+                    NameCase{"reserved", "module.kiss2", "module", "module_"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 } // namespace
 } // namespace tcoder::cli::test
