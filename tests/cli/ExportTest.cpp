@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -306,6 +308,124 @@ TEST(ExportBlif, ConstantsHaveNoInputs) {
                   std::string(".model flip\n.inputs x1\n.outputs y1 y2\n") + logic +
                       ".names y1\n1\n.names y2\n.end\n");
     }
+}
+
+bool Meet(const std::string& a, const std::string& b) {
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (a[k] != '-' && b[k] != '-' && a[k] != b[k])
+            return false;
+    return true;
+}
+
+// Small machines whose rows overlap, repeat and stand for every state, so that many on-sets
+// cover every point or miss it narrowly: at every point of inputs and code (codes no state
+// has among them) the BLIF does what the rows say, and a table is a constant exactly where
+// its on-set covers every point or none. Checked point by point against the rows.
+TEST(ExportBlif, ConstantsWhereTheRowsCoverEveryPointOrNone) {
+    std::mt19937 rng(26);
+    const auto pick = [&rng](const char* from) { return from[rng() % std::strlen(from)]; };
+    int constants = 0, covers = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t inputs = 1 + rng() % 3, outputs = 2, states = 2 + rng() % 3;
+        std::ostringstream text;
+        text << ".i " << inputs << "\n.o " << outputs << '\n';
+        for (std::size_t r = 0, rows = 2 + rng() % 8; r < rows; ++r) {
+            std::string in, out;
+            for (std::size_t k = 0; k < inputs; ++k)
+                in += pick("01--");
+            for (std::size_t j = 0; j < outputs; ++j)
+                out += pick("011-");
+            const auto present =
+                rng() % 4 == 0 ? std::string("*") : "s" + std::to_string(rng() % states);
+            const auto next =
+                rng() % 4 == 0 ? std::string("*") : "s" + std::to_string(rng() % states);
+            text << in << ' ' << present << ' ' << next << ' ' << out << '\n';
+        }
+        std::istringstream in(text.str());
+        Kiss2Machine m;
+        try {
+            m = ParseKiss2(in);
+        } catch (const Kiss2Error&) { // every row's next state open: no transitions
+            continue;
+        }
+        // A deterministic machine of at least 2 states: no two rows of a state that meet
+        // give two next states.
+        bool deterministic = true;
+        for (const Kiss2Row& a : m.table)
+            for (const Kiss2Row& b : m.table)
+                deterministic = deterministic &&
+                                !(a.next != 0 && b.next != 0 && a.next != b.next &&
+                                  (a.present == 0 || b.present == 0 || a.present == b.present) &&
+                                  Meet(a.input, b.input));
+        if (!deterministic || m.names.size() < 2)
+            continue;
+        const std::size_t bits = m.names.size() > 2 ? 2 : 1;
+        std::vector<std::string> codes;
+        for (std::size_t q = 0; q < m.names.size(); ++q)
+            codes.push_back(std::bitset<2>(q).to_string().substr(2 - bits));
+        SCOPED_TRACE(text.str());
+        for (const FlipFlop ff : {FlipFlop::T, FlipFlop::D}) {
+            const Blif blif(MachineBlif(m, codes, ff, "m"));
+            // What covers every point, what none: the outputs' on-sets and, for D, where a
+            // row gives the next state.
+            std::map<std::string, std::pair<bool, bool>> all; // signal: every point, none
+            for (const char* name : {"y1", "y2", "known"})
+                all[name] = {true, true};
+            for (uint32_t c = 0; c < (1u << bits); ++c) {
+                const std::string code = std::bitset<2>(c).to_string().substr(2 - bits);
+                const auto state = std::find(codes.begin(), codes.end(), code);
+                const auto p = static_cast<int32_t>(state - codes.begin() + 1);
+                for (uint32_t v = 0; v < (1u << inputs); ++v) {
+                    const std::string x = std::bitset<3>(v).to_string().substr(3 - inputs);
+                    bool on[3] = {false, false, false};
+                    for (const Kiss2Row& row : m.table)
+                        if (state != codes.end() && (row.present == 0 || row.present == p) &&
+                            Covers(row.input, x)) {
+                            on[0] = on[0] || row.output[0] == '1';
+                            on[1] = on[1] || row.output[1] == '1';
+                            on[2] = on[2] || row.next != 0;
+                        }
+                    for (const auto& [name, k] :
+                         {std::pair{"y1", 0}, std::pair{"y2", 1}, std::pair{"known", 2}}) {
+                        all[name].first = all[name].first && on[k];
+                        all[name].second = all[name].second && !on[k];
+                    }
+                    std::map<std::string, int> given;
+                    for (std::size_t k = 0; k < inputs; ++k)
+                        given["x" + std::to_string(k + 1)] = x[k] - '0';
+                    for (std::size_t k = 0; k < bits; ++k)
+                        given["q" + std::to_string(k + 1)] = code[k] - '0';
+                    const auto value = blif.Evaluate(given);
+                    // A code no state has holds, its outputs 0.
+                    const RowStep want = state == codes.end()
+                                             ? RowStep{code, std::string(outputs, '0')}
+                                             : StepByRows(m, codes, x, p);
+                    for (std::size_t k = 0; k < bits; ++k)
+                        ASSERT_EQ(value.at(blif.latches[k].input), want.next[k] - '0')
+                            << "latch " << k << " at " << x << ' ' << code;
+                    for (std::size_t j = 0; j < outputs; ++j)
+                        ASSERT_EQ(value.at(blif.outputs[j]), want.out[j] - '0')
+                            << "output " << j << " at " << x << ' ' << code;
+                }
+            }
+            for (const char* name : {"y1", "y2"}) {
+                const Blif::Table& table = blif.tables.at(name);
+                const bool constant = table.inputs.empty();
+                EXPECT_EQ(constant, all[name].first || all[name].second) << name;
+                if (constant) {
+                    EXPECT_EQ(table.rows.size(), all[name].first ? 1u : 0u) << name;
+                }
+                constants += constant && all[name].first;
+            }
+            if (ff == FlipFlop::D) {
+                EXPECT_EQ(blif.tables.count("known"), all["known"].first ? 0u : 1u);
+                covers += all["known"].first;
+            }
+        }
+    }
+    // The rounds reach both sides of each check.
+    EXPECT_GT(constants, 0);
+    EXPECT_GT(covers, 0);
 }
 
 // berkeley-abc is a Linux program; the Windows build's exports are the Linux build's bytes.
