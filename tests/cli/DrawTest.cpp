@@ -102,9 +102,11 @@ TEST(Draw, EachStateWithItsCodeEachEdgeWithWeightAndToggles) {
     ASSERT_GT(widthOfCost.size(), 1u);
     for (auto it = std::next(widthOfCost.begin()); it != widthOfCost.end(); ++it)
         EXPECT_GT(it->second, std::prev(it)->second) << "cost " << it->first;
-    ASSERT_FALSE(picture.captions.empty());
-    EXPECT_EQ(picture.captions[0], "dk14.kiss2: binary codes, switching cost " +
-                                       std::to_string(SwitchingCost(edges, codes)));
+    // The caption, and how to read the edges.
+    EXPECT_EQ(picture.captions,
+              (std::vector<std::string>{"dk14.kiss2: binary codes, switching cost " +
+                                            std::to_string(SwitchingCost(edges, codes)),
+                                        "edges: weight × bits that toggle"}));
 }
 
 TEST(Draw, UncodedStatesAreDrawnDashedUnlessFilled) {

@@ -832,6 +832,16 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"s27-greedy-d.pla", "lgsynth91/s27.kiss2", {"--format", "pla", "--ff", "d"}},
         BytesCase{"s27-greedy-t.blif", "lgsynth91/s27.kiss2", {"--format", "blif"}},
         BytesCase{"s27-greedy-d.v", "lgsynth91/s27.kiss2", {"--format", "verilog", "--ff", "d"}},
+        // Every code a state's, each one's every input given: no hold.
+        BytesCase{"shiftreg-binary-d.v",
+                  "lgsynth91/shiftreg.kiss2",
+                  {"--codes", "binary", "--format", "verilog", "--ff", "d"}},
+        // One state, no inputs, no outputs.
+        BytesCase{
+            "one-binary-t.pla", "exports/one.kiss2", {"--codes", "binary", "--format", "pla"}},
+        BytesCase{"one-binary-d.blif",
+                  "exports/one.kiss2",
+                  {"--codes", "binary", "--format", "blif", "--ff", "d"}},
         // 5-bit codes: 3 states the greedy run leaves uncoded take the 3 codes left, the
         // first of them the smaller of two at the same cost.
         BytesCase{
@@ -845,9 +855,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NameCase {
     const char* name;
-    std::string file;   // the machine's file name
-    std::string model;  // the BLIF's .model
-    std::string module; // the Verilog module's name
+    std::string file;       // the machine's file name
+    std::string model;      // the BLIF's .model
+    std::string module;     // the Verilog module's name
+    bool posixOnly = false; // a name Windows cannot hold
     friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -857,8 +868,8 @@ class ExportNames : public testing::TestWithParam<NameCase> {};
 TEST_P(ExportNames, AreOneWordOfTheFileName) {
     const NameCase& c = GetParam();
 #ifdef _WIN32
-    if (std::any_of(c.file.begin(), c.file.end(), [](char ch) { return ch > 0 && ch < ' '; }))
-        GTEST_SKIP() << "this system's file names hold no tab or line break";
+    if (c.posixOnly)
+        GTEST_SKIP() << "this system's file names are text without control characters";
 #endif
     TempFolder dir;
     const std::string file = dir.put(c.file, std::string(".i 1\n.o 1\n0 a b 1\n1 b a 0\n"));
@@ -876,8 +887,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExportNames,
     testing::Values(NameCase{"plain", "dk14.kiss2", "dk14", "dk14"},
                     NameCase{"blanks", "2 stage FSM-v1.kiss2", "2_stage_FSM-v1", "_2_stage_FSM_v1"},
-                    NameCase{"tab_and_line_break", "a\tb\nc.kiss2", "a_b_c", "a_b_c"},
-                    NameCase{"cyrillic", "автомат.kiss2", "автомат", "_______"},
+                    NameCase{"tab_and_line_break", "a\tb\nc.kiss2", "a_b_c", "a_b_c", true},
+                    // Each character one _, whatever its bytes (р is D1 80).
+                    NameCase{"cyrillic", "пример.kiss2", "пример", "______"},
+                    // Windows-1251 "Авто", not UTF-8: each byte one _.
+                    NameCase{"windows_1251", "\xc0\xe2\xf2\xee.kiss2", "\xc0\xe2\xf2\xee", "____",
+                             true},
+                    NameCase{"letters_and_digits", "AZaz_09.kiss2", "AZaz_09", "AZaz_09"},
+                    NameCase{"digit_first", "0Zz.kiss2", "0Zz", "_0Zz"},
+                    NameCase{"one_digit", "9.kiss2", "9", "_9"},
                     NameCase{"reserved", "module.kiss2", "module", "module_"}),
     [](const auto& row) { return std::string(row.param.name); });
 
