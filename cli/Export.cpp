@@ -38,8 +38,10 @@ std::vector<Product> Products(const Kiss2Machine& m, const std::vector<std::stri
                       std::string(bits, '-'), row.output};
             if (p.known) {
                 const std::string& next = codes.at(static_cast<std::size_t>(row.next - 1));
-                for (std::size_t k = 0; k < bits; ++k)
-                    p.excite[k] = ff == FlipFlop::D ? next[k] : p.present[k] == next[k] ? '0' : '1';
+                for (std::size_t k = 0; k < bits; ++k) {
+                    const char toggle = p.present[k] == next[k] ? '0' : '1';
+                    p.excite.at(k) = ff == FlipFlop::D ? next[k] : toggle;
+                }
             }
             products.push_back(std::move(p));
         }
@@ -66,8 +68,8 @@ bool CoversAll(std::vector<std::string> cubes, long& work) {
         int dashes = 0;
         for (std::size_t k = 0; k < n; ++k) {
             dashes += c[k] == '-';
-            zeros[k] += c[k] == '0';
-            ones[k] += c[k] == '1';
+            zeros.at(k) += c[k] == '0';
+            ones.at(k) += c[k] == '1';
         }
         if (static_cast<std::size_t>(dashes) == n)
             return true;
