@@ -26,6 +26,14 @@
 namespace tcoder::cli::test {
 namespace {
 
+// A name and its number, appended in place: GCC 12 at -O3 takes "s" + std::to_string(n) for
+// overlapping copies.
+std::string Numbered(const char* name, std::size_t number) {
+    std::string s = name;
+    s += std::to_string(number);
+    return s;
+}
+
 std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> w;
@@ -335,10 +343,8 @@ TEST(ExportBlif, ConstantsWhereTheRowsCoverEveryPointOrNone) {
                 in += pick("01--");
             for (std::size_t j = 0; j < outputs; ++j)
                 out += pick("011-");
-            const auto present =
-                rng() % 4 == 0 ? std::string("*") : "s" + std::to_string(rng() % states);
-            const auto next =
-                rng() % 4 == 0 ? std::string("*") : "s" + std::to_string(rng() % states);
+            const auto present = rng() % 4 == 0 ? std::string("*") : Numbered("s", rng() % states);
+            const auto next = rng() % 4 == 0 ? std::string("*") : Numbered("s", rng() % states);
             text << in << ' ' << present << ' ' << next << ' ' << out << '\n';
         }
         std::istringstream in(text.str());
@@ -392,9 +398,9 @@ TEST(ExportBlif, ConstantsWhereTheRowsCoverEveryPointOrNone) {
                     }
                     std::map<std::string, int> given;
                     for (std::size_t k = 0; k < inputs; ++k)
-                        given["x" + std::to_string(k + 1)] = x[k] - '0';
+                        given[Numbered("x", k + 1)] = x[k] - '0';
                     for (std::size_t k = 0; k < bits; ++k)
-                        given["q" + std::to_string(k + 1)] = code[k] - '0';
+                        given[Numbered("q", k + 1)] = code[k] - '0';
                     const auto value = blif.Evaluate(given);
                     // A code no state has holds, its outputs 0.
                     const RowStep want = state == codes.end()

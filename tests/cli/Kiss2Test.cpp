@@ -59,7 +59,9 @@ TEST(Kiss2, EveryBlankSeparatesFields) {
 }
 
 TEST(Kiss2, TheLastLineMayBeOfTheLongestLengthWithoutALineEnd) {
-    const std::string longest = "#" + std::string(64 * 1024 - 1, 'x');
+    // Built in place: GCC 12 at -O3 takes "#" + a long string for overlapping copies.
+    std::string longest(64 * 1024, 'x');
+    longest[0] = '#';
     EXPECT_EQ(Parse(".i 1\n.o 1\n0 a b 1\n" + longest).rows, (std::vector<TTransition>{{1, 2, 1}}));
 }
 
