@@ -26,6 +26,12 @@ if(NOT WIN32)
   return()
 endif()
 
+# Cross-built, the tests and the build's own runs of its programs go through Wine, with the
+# wrapper tcoder_windows_folder() makes.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/Pictures.cmake)
 
 # The icon at every size Windows asks for, the largest stored as PNG.
@@ -58,12 +64,27 @@ function(tcoder_windows_folder)
   foreach(dll libstdc++-6.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    get_filename_component(dir ${path} DIRECTORY)
+    cmake_path(GET path PARENT_PATH dir)
+    cmake_path(NORMAL_PATH dir)
     list(APPEND dll_dirs ${dir})
   endforeach()
   list(REMOVE_DUPLICATES dll_dirs)
-  # Also for running the programs and tests from the build tree under Wine.
-  file(WRITE ${CMAKE_BINARY_DIR}/windows/dll-dirs.txt "${dll_dirs}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR STREQUAL "${CMAKE_BINARY_DIR}/wine-run")
+    tcoder_wine_run("${dll_dirs}")
+  endif()
+  # CMake looks for the DLLs a program names by their names in lower case, as Windows would
+  # find them whatever their case: here, a folder of such names for the DLLs of dll_dirs.
+  set(dll_names ${CMAKE_BINARY_DIR}/windows/dll-names)
+  file(REMOVE_RECURSE ${dll_names})
+  file(MAKE_DIRECTORY ${dll_names})
+  foreach(dir ${dll_dirs})
+    file(GLOB dlls ${dir}/*.dll)
+    foreach(dll ${dlls})
+      get_filename_component(name ${dll} NAME)
+      string(TOLOWER ${name} name)
+      file(CREATE_LINK ${dll} ${dll_names}/${name} SYMBOLIC)
+    endforeach()
+  endforeach()
 
   # The windows draw in the Fusion style, built into Qt: no style plugin.
   set(plugins ${qt}/plugins/platforms/qwindows.dll)
@@ -102,17 +123,56 @@ function(tcoder_windows_folder)
             RENAME ${package}-copyright.txt)
   endforeach()
 
-  # The DLLs the programs and plugins load, found by reading their imports.
-  set(binaries $<TARGET_FILE:tcoder> ${plugins})
+  # The DLLs the programs and the plugin load, and those these load in turn.
+  set(executables $<TARGET_FILE:tcoder>)
   if(TARGET tcoder-cli)
-    list(APPEND binaries $<TARGET_FILE:tcoder-cli>)
+    list(APPEND executables $<TARGET_FILE:tcoder-cli>)
   endif()
   find_program(TCODER_OBJDUMP ${TCODER_MINGW}-objdump REQUIRED)
   install(CODE "
     set(OBJDUMP \"${TCODER_OBJDUMP}\")
-    set(BINARIES \"${binaries}\")
-    set(DLL_DIRS \"${dll_dirs}\")
-    set(DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    set(EXECUTABLES \"${executables}\")
+    set(MODULES \"${plugins}\")
+    set(DLL_DIRS \"${dll_names}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/WindowsDlls.cmake\")
   ")
+
+  tcoder_windows_dist()
+endfunction()
+
+# wine-run in the build folder, from cmake/wine-run.in: the tests' Wine prefix, the DLLs'
+# folders as Wine's search path, and a font configuration without a font.
+function(tcoder_wine_run dll_dirs)
+  set(TCODER_TEST_PREFIX ${CMAKE_BINARY_DIR}/wine)
+  set(TCODER_NO_FONTS ${CMAKE_BINARY_DIR}/no-fonts.conf)
+  file(WRITE ${TCODER_NO_FONTS}
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n")
+  set(TCODER_WINEPATH)
+  foreach(dir ${dll_dirs})
+    string(REPLACE "/" "\\" dir "Z:${dir}")
+    list(APPEND TCODER_WINEPATH "${dir}")
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+
+# The target dist: the portable zip and the installer in dist/, from what `cmake --install`
+# lays out (cmake/WindowsDist.cmake). Their name goes to windows/dist-name for the proof.
+function(tcoder_windows_dist)
+  find_program(TCODER_ZIP zip REQUIRED)
+  find_program(TCODER_MAKENSIS makensis REQUIRED)
+  find_program(TCODER_STRIP ${TCODER_MINGW}-strip REQUIRED)
+  set(name tcoder-${PROJECT_VERSION}-win64)
+  file(WRITE ${CMAKE_BINARY_DIR}/windows/dist-name "${name}\n")
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DNAME=${name} -DVERSION=${PROJECT_VERSION} -DDIST=${PROJECT_SOURCE_DIR}/dist
+            -DICON=${TCODER_WINDOWS_ICON} -DSTRIP=${TCODER_STRIP} -DZIP=${TCODER_ZIP}
+            -DMAKENSIS=${TCODER_MAKENSIS} -P ${PROJECT_SOURCE_DIR}/cmake/WindowsDist.cmake
+    USES_TERMINAL VERBATIM)
+  add_dependencies(dist tcoder tcoder_help tcoder_windows_icon)
+  if(TARGET tcoder-cli)
+    add_dependencies(dist tcoder-cli)
+  endif()
 endfunction()

@@ -1,10 +1,11 @@
-; The installer of the Windows build, in Russian (scripts/windows makes it with Debian's
-; makensis). It installs the portable folder into Program Files, records that folder in the
+; The installer of the Windows build, in Russian (the target dist makes it with Debian's
+; makensis, cmake/WindowsDist.cmake). It installs the portable folder into Program Files, records that folder in the
 ; registry value the program reads, adds ТИМРА to the Start menu and to "Programs and
 ; Features", and its uninstaller removes what it installed and nothing else.
 ;
-; Defined by the caller: VERSION (1.2.3); FILES and UNFILES, the File and the Delete lines
-; for every file and folder of the portable folder; SIZE_KB, its size; ICON and OUTFILE.
+; Defined by the caller: VERSION (1.2.3); FILES, UNFILES and UNFOLDERS, the File lines, the
+; Delete lines and the RMDir lines for the files and folders of the portable folder; SIZE_KB,
+; its size; ICON and OUTFILE.
 
 Unicode true
 Target amd64-unicode
@@ -83,6 +84,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   ; File by file, so that whatever else the folder holds stays.
   !include "${UNFILES}"
+  !include "${UNFOLDERS}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 
