@@ -101,3 +101,10 @@ start_window_manager() {
   done
   fail "openbox did not start"
 }
+
+# Every Windows has a console font, which a prefix that sees none of this machine's fonts
+# lacks (Wine's console then fails): the free monospaced face that comes with the program.
+console_font() { # PREFIX
+  mkdir -p "$1/drive_c/windows/Fonts"
+  cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$1/drive_c/windows/Fonts/"
+}
