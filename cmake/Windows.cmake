@@ -6,20 +6,34 @@
 set(TCODER_COMPANY "ЖУВЕ")
 set(TCODER_PRODUCT "ТИМРА")
 
-# tcoder_windows_resources(TARGET DESCRIPTION): the icon and version information of TARGET.
+# tcoder_windows_resources(TARGET DESCRIPTION [WINDOWED]): the icon, version information and
+# application manifest of TARGET; WINDOWED for a program with windows, which says in its
+# manifest how it handles the screen's density.
 function(tcoder_windows_resources target description)
   if(NOT WIN32)
     return()
   endif()
+  cmake_parse_arguments(PARSE_ARGV 2 arg WINDOWED "" "")
   set(TCODER_RC_NAME ${target})
   set(TCODER_RC_FILE ${target}.exe)
   set(TCODER_RC_DESCRIPTION "${description}")
   set(TCODER_RC_ICON ${TCODER_WINDOWS_ICON})
+  set(TCODER_RC_MANIFEST ${CMAKE_BINARY_DIR}/windows/${target}.exe.manifest)
+  set(TCODER_MANIFEST_DPI "")
+  if(arg_WINDOWED)
+    # Per monitor, version 2, as Qt sets it itself when a manifest says nothing; a manifest
+    # that said otherwise would make Qt's own call fail.
+    string(CONCAT TCODER_MANIFEST_DPI
+      "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\n"
+      "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>\n")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.manifest.in ${TCODER_RC_MANIFEST} @ONLY)
   set(rc ${CMAKE_BINARY_DIR}/windows/${target}.rc)
   configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  # windres reads the icon, which CMake does not know.
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${TCODER_WINDOWS_ICON})
+  # windres reads the icon and the manifest, which CMake does not know.
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
+                              "${TCODER_WINDOWS_ICON};${TCODER_RC_MANIFEST}")
 endfunction()
 
 if(NOT WIN32)
