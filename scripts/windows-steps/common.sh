@@ -81,11 +81,26 @@ installed="$proof/drive_c/Program Files/ТИМРА"
 menu_entry="$proof/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ТИМРА.lnk"
 record_key='HKEY_LOCAL_MACHINE\Software\ЖУВЕ\ТИМРА\1.0'
 uninstall_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\ТИМРА'
-# The proof's prefix, with a home of its own: Wine links the user's Documents and Desktop to
-# the home folder.
+# The proof's Windows is a Russian one (code pages 1251 and 866, the decimal comma), which Wine
+# takes from the locale: one of the build's own where the machine has none.
 use_proof_prefix() {
+  if [ ! -d "$build/locale/ru_RU.UTF-8" ]; then
+    mkdir -p "$build/locale"
+    localedef -c -i ru_RU -f UTF-8 "$build/locale/ru_RU.UTF-8" ||
+      fail "cannot make the locale ru_RU.UTF-8"
+  fi
+  # A home of its own: Wine links the user's Documents and Desktop to the home folder.
   mkdir -p "$build/proof-home"
-  export TCODER_WINEPREFIX="$proof" WINEPREFIX="$proof" HOME="$build/proof-home"
+  export TCODER_WINEPREFIX="$proof" WINEPREFIX="$proof" LOCPATH="$build/locale" HOME="$build/proof-home"
+  # (This shell looks for the locale before it sees LOCPATH, and would say so.)
+  export LC_ALL=ru_RU.UTF-8 2>/dev/null
+}
+# The Unix path of a folder as the Windows programs of the proof's prefix name it, e.g.
+# %USERPROFILE%\Documents.
+proof_folder() { # WINDOWS-FOLDER
+  local windows
+  windows="$("$wine_run" cmd /c echo "$1" | tr -d '\r')"
+  readlink -f "$("$wine_run" winepath -u "$windows" | tr -d '\r')"
 }
 
 # A window manager for the steps that activate windows, once it manages the screen; it ends
@@ -107,4 +122,23 @@ start_window_manager() {
 console_font() { # PREFIX
   mkdir -p "$1/drive_c/windows/Fonts"
   cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$1/drive_c/windows/Fonts/"
+}
+
+# The installation folder the registry records, as a Unix path; empty when there is none.
+recorded_folder() {
+  local windows
+  windows="$(reg_export "$record_key" | sed -n 's/^"InstallDir"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g')"
+  [ -n "$windows" ] && readlink -f "$("$wine_run" winepath -u "$windows" | tr -d '\r')"
+  return 0
+}
+# Runs a setup or uninstaller with its arguments, the last one, which may hold spaces, given
+# as NSIS reads it: unquoted to the end of the line (/D=, _?=). Its exit status.
+nsis_run() { # PROGRAM ARGUMENT... LAST
+  local last="${*: -1}" words
+  read -ra words <<<"$last"
+  "$wine_run" "${@:1:$#-1}" "${words[@]}"
+}
+# What a folder holds, file by file with its checksum.
+folder_state() { # FOLDER
+  (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum)
 }
