@@ -103,7 +103,10 @@ function(tcoder_windows_folder)
   # The windows draw in the Fusion style, built into Qt: no style plugin.
   set(plugins ${qt}/plugins/platforms/qwindows.dll)
   install(FILES ${plugins} DESTINATION plugins/platforms)
-  file(WRITE ${CMAKE_BINARY_DIR}/windows/qt.conf "[Paths]\nPrefix=.\n")
+  # Qt draws the text with its own FreeType, as on Linux, from the faces' files: Windows' own
+  # renderer, lent a face of the same name by the system, draws bold captions regular.
+  file(WRITE ${CMAKE_BINARY_DIR}/windows/qt.conf
+       "[Paths]\nPrefix=.\n[Platforms]\nWindowsArguments=fontengine=freetype\n")
   install(FILES ${CMAKE_BINARY_DIR}/windows/qt.conf DESTINATION .)
   find_file(TCODER_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
