@@ -3,8 +3,6 @@
 
 #include <QLocale>
 
-#include <iostream>
-
 int main(int argc, char** argv) {
     tcoder::IgnoreFileSizeSignal();
     tcoder::PrepareStandardStreams();
@@ -13,5 +11,10 @@ int main(int argc, char** argv) {
     tcoder::cli::Environment env;
     env.decimalSeparator = QLocale::system().decimalPoint().toStdString();
     env.binaryOutput = tcoder::BinaryStandardOutput;
-    return tcoder::cli::RunCli(args, std::cout, std::cerr, env);
+    // The standard streams as the system's own writes reach them (on Windows a console as
+    // characters); messages go out as soon as they are written.
+    tcoder::DescriptorOutput out(1);
+    tcoder::DescriptorOutput err(2);
+    err.setf(std::ios::unitbuf);
+    return tcoder::cli::RunCli(args, out, err, env);
 }

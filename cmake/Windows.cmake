@@ -6,24 +6,44 @@
 set(TCODER_COMPANY "ЖУВЕ")
 set(TCODER_PRODUCT "ТИМРА")
 
-# tcoder_windows_resources(TARGET DESCRIPTION): the icon and version information of TARGET.
+# tcoder_windows_resources(TARGET DESCRIPTION [WINDOWED]): the icon, version information and
+# application manifest of TARGET; WINDOWED for a program with windows, which says in its
+# manifest how it handles the screen's density.
 function(tcoder_windows_resources target description)
   if(NOT WIN32)
     return()
   endif()
+  cmake_parse_arguments(PARSE_ARGV 2 arg WINDOWED "" "")
   set(TCODER_RC_NAME ${target})
   set(TCODER_RC_FILE ${target}.exe)
   set(TCODER_RC_DESCRIPTION "${description}")
   set(TCODER_RC_ICON ${TCODER_WINDOWS_ICON})
+  set(TCODER_RC_MANIFEST ${CMAKE_BINARY_DIR}/windows/${target}.exe.manifest)
+  set(TCODER_MANIFEST_DPI "")
+  if(arg_WINDOWED)
+    # Per monitor, version 2, as Qt sets it itself when a manifest says nothing; a manifest
+    # that said otherwise would make Qt's own call fail.
+    string(CONCAT TCODER_MANIFEST_DPI
+      "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\n"
+      "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>\n")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.manifest.in ${TCODER_RC_MANIFEST} @ONLY)
   set(rc ${CMAKE_BINARY_DIR}/windows/${target}.rc)
   configure_file(${PROJECT_SOURCE_DIR}/data/windows/program.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  # windres reads the icon, which CMake does not know.
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${TCODER_WINDOWS_ICON})
+  # windres reads the icon and the manifest, which CMake does not know.
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS
+                              "${TCODER_WINDOWS_ICON};${TCODER_RC_MANIFEST}")
 endfunction()
 
 if(NOT WIN32)
   return()
+endif()
+
+# Cross-built, the tests and the build's own runs of its programs go through Wine, with the
+# wrapper tcoder_windows_folder() makes.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Pictures.cmake)
@@ -58,17 +78,35 @@ function(tcoder_windows_folder)
   foreach(dll libstdc++-6.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    get_filename_component(dir ${path} DIRECTORY)
+    cmake_path(GET path PARENT_PATH dir)
+    cmake_path(NORMAL_PATH dir)
     list(APPEND dll_dirs ${dir})
   endforeach()
   list(REMOVE_DUPLICATES dll_dirs)
-  # Also for running the programs and tests from the build tree under Wine.
-  file(WRITE ${CMAKE_BINARY_DIR}/windows/dll-dirs.txt "${dll_dirs}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR STREQUAL "${CMAKE_BINARY_DIR}/wine-run")
+    tcoder_wine_run("${dll_dirs}")
+  endif()
+  # CMake looks for the DLLs a program names by their names in lower case, as Windows would
+  # find them whatever their case: here, a folder of such names for the DLLs of dll_dirs.
+  set(dll_names ${CMAKE_BINARY_DIR}/windows/dll-names)
+  file(REMOVE_RECURSE ${dll_names})
+  file(MAKE_DIRECTORY ${dll_names})
+  foreach(dir ${dll_dirs})
+    file(GLOB dlls ${dir}/*.dll)
+    foreach(dll ${dlls})
+      get_filename_component(name ${dll} NAME)
+      string(TOLOWER ${name} name)
+      file(CREATE_LINK ${dll} ${dll_names}/${name} SYMBOLIC)
+    endforeach()
+  endforeach()
 
   # The windows draw in the Fusion style, built into Qt: no style plugin.
   set(plugins ${qt}/plugins/platforms/qwindows.dll)
   install(FILES ${plugins} DESTINATION plugins/platforms)
-  file(WRITE ${CMAKE_BINARY_DIR}/windows/qt.conf "[Paths]\nPrefix=.\n")
+  # Qt draws the text with its own FreeType, as on Linux, from the faces' files: Windows' own
+  # renderer, lent a face of the same name by the system, draws bold captions regular.
+  file(WRITE ${CMAKE_BINARY_DIR}/windows/qt.conf
+       "[Paths]\nPrefix=.\n[Platforms]\nWindowsArguments=fontengine=freetype\n")
   install(FILES ${CMAKE_BINARY_DIR}/windows/qt.conf DESTINATION .)
   find_file(TCODER_QTBASE_RU qtbase_ru.qm PATHS /usr/share/qt6/translations
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -102,17 +140,56 @@ function(tcoder_windows_folder)
             RENAME ${package}-copyright.txt)
   endforeach()
 
-  # The DLLs the programs and plugins load, found by reading their imports.
-  set(binaries $<TARGET_FILE:tcoder> ${plugins})
+  # The DLLs the programs and the plugin load, and those these load in turn.
+  set(executables $<TARGET_FILE:tcoder>)
   if(TARGET tcoder-cli)
-    list(APPEND binaries $<TARGET_FILE:tcoder-cli>)
+    list(APPEND executables $<TARGET_FILE:tcoder-cli>)
   endif()
   find_program(TCODER_OBJDUMP ${TCODER_MINGW}-objdump REQUIRED)
   install(CODE "
     set(OBJDUMP \"${TCODER_OBJDUMP}\")
-    set(BINARIES \"${binaries}\")
-    set(DLL_DIRS \"${dll_dirs}\")
-    set(DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    set(EXECUTABLES \"${executables}\")
+    set(MODULES \"${plugins}\")
+    set(DLL_DIRS \"${dll_names}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/WindowsDlls.cmake\")
   ")
+
+  tcoder_windows_dist()
+endfunction()
+
+# wine-run in the build folder, from cmake/wine-run.in: the tests' Wine prefix, the DLLs'
+# folders as Wine's search path, and a font configuration without a font.
+function(tcoder_wine_run dll_dirs)
+  set(TCODER_TEST_PREFIX ${CMAKE_BINARY_DIR}/wine)
+  set(TCODER_NO_FONTS ${CMAKE_BINARY_DIR}/no-fonts.conf)
+  file(WRITE ${TCODER_NO_FONTS}
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n")
+  set(TCODER_WINEPATH)
+  foreach(dir ${dll_dirs})
+    string(REPLACE "/" "\\" dir "Z:${dir}")
+    list(APPEND TCODER_WINEPATH "${dir}")
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+
+# The target dist: the portable zip and the installer in dist/, from what `cmake --install`
+# lays out (cmake/WindowsDist.cmake). Their name goes to windows/dist-name for the proof.
+function(tcoder_windows_dist)
+  find_program(TCODER_ZIP zip REQUIRED)
+  find_program(TCODER_MAKENSIS makensis REQUIRED)
+  find_program(TCODER_STRIP ${TCODER_MINGW}-strip REQUIRED)
+  set(name tcoder-${PROJECT_VERSION}-win64)
+  file(WRITE ${CMAKE_BINARY_DIR}/windows/dist-name "${name}\n")
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DNAME=${name} -DVERSION=${PROJECT_VERSION} -DDIST=${PROJECT_SOURCE_DIR}/dist
+            -DICON=${TCODER_WINDOWS_ICON} -DSTRIP=${TCODER_STRIP} -DZIP=${TCODER_ZIP}
+            -DMAKENSIS=${TCODER_MAKENSIS} -P ${PROJECT_SOURCE_DIR}/cmake/WindowsDist.cmake
+    USES_TERMINAL VERBATIM)
+  add_dependencies(dist tcoder tcoder_help tcoder_windows_icon)
+  if(TARGET tcoder-cli)
+    add_dependencies(dist tcoder-cli)
+  endif()
 endfunction()

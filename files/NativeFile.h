@@ -67,7 +67,7 @@ void IgnoreFileSizeSignal();
 // instead of ending the program; a standard descriptor the caller closed stays taken, so that the
 // next file opened does not become, say, standard output; and it stays useless, so that reading or
 // writing it, under any name, fails as it would have. Windows: standard input passes bytes
-// unchanged, and the console shows UTF-8.
+// unchanged. The console's code pages stay as they are (see WriteSome).
 void PrepareStandardStreams();
 
 // Which file an open file is, so that two names of one file compare equal.
@@ -94,6 +94,38 @@ FileHandle OpenRegularFile(const FsPath& path);
 // Reads at most size bytes of an open descriptor: their number, 0 at its end, -1 when the
 // read fails (one that a signal interrupts is tried again).
 long ReadSome(int fd, char* into, std::size_t size);
+
+// Writes UTF-8 text to an open descriptor: how many of the bytes were written, -1 when the
+// write fails (one that a signal interrupts is tried again). On Windows a console takes the
+// text as characters, whatever its code page, since a code page cannot show every character;
+// a file or a pipe takes the bytes with each LF written as CR LF.
+long WriteSome(int fd, const char* from, std::size_t size);
+
+// Writes an open descriptor as a std::ostream, a buffer at a time, never cutting a UTF-8
+// character in two but at a flush. A failing write sets badbit.
+class DescriptorOutput : public std::ostream {
+public:
+    explicit DescriptorOutput(int fd);
+    ~DescriptorOutput() override;
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(int fd);
+
+    protected:
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        // Writes the buffer up to `end`, and keeps what follows for later.
+        bool writeUpTo(char* end);
+
+        int fd_;
+        std::vector<char> bytes_;
+    };
+    Buffer buffer_;
+};
 
 // Reads an open descriptor as a std::istream, a buffer at a time. A failing read sets badbit.
 class DescriptorInput : public std::istream {

@@ -50,11 +50,12 @@ tcoder_synthesis_packages=(
 )
 
 # The Windows build (scripts/windows), on top of the run and screen lists: the mingw-w64
-# cross compilers, Qt's and GoogleTest's sources, Wine to test and prove it, NSIS and zip.
+# cross compilers, Qt's and GoogleTest's sources, Wine to test and prove it, NSIS and zip,
+# and the locale sources from which the proof makes the Russian locale it runs Wine in.
 tcoder_windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   dpkg-dev perl googletest
-  wine wine64 nsis zip unzip icoutils
+  wine wine64 nsis zip unzip icoutils locales
 )
 
 # The mutation run (scripts/mutants), on top of the run and test lists.

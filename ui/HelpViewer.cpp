@@ -170,10 +170,6 @@ private:
 constexpr int PopupWidth = 340;
 // Between the help window and the window it was called from.
 constexpr int Gap = 8;
-// Narrower or lower than this the help window reads poorly: rather overlap the caller. A
-// pop-up is about as narrow.
-constexpr int NarrowestReadable = 320;
-constexpr int LowestReadable = 300;
 
 // The first position from lo at which a length fits before hi (inclusive bounds).
 int clampInto(int pos, int lo, int hi, int length) {
@@ -198,40 +194,24 @@ int leastCovering(int lo, int hi, int length, int coverLo, int coverHi) {
     return best;
 }
 
-// The help window's frame: beside the caller where the screen has room, right before left
-// before below before above; else made smaller to fit the roomiest side while it stays
-// readable; else where it covers least of the caller (the covered area is a width times a
-// height, each of which is smallest on its own).
+// The help window's frame, at its full size (the screen's where that is smaller): beside the
+// caller where the screen has room, right before left before below before above; else where
+// it covers least of the caller (the covered area is a width times a height, each of which is
+// smallest on its own). Never squeezed: a narrow help window reads worse than one that
+// overlaps the window it explains.
 QRect frameBeside(const QRect& caller, QSize frame, const QRect& area) {
     frame = frame.boundedTo(area.size());
     const int y = clampInto(caller.top(), area.top(), area.bottom(), frame.height());
     const int x = clampInto(caller.left(), area.left(), area.right(), frame.width());
-    const int roomRight = area.right() - caller.right() - Gap;
-    const int roomLeft = caller.left() - area.left() - Gap;
-    const int roomBelow = area.bottom() - caller.bottom() - Gap;
-    const int roomAbove = caller.top() - area.top() - Gap;
     const QRect sides[] = {
-        {QPoint(caller.right() + 1 + Gap, y),
-         QSize(std::min(frame.width(), roomRight), frame.height())},
-        {QPoint(caller.left() - Gap - std::min(frame.width(), roomLeft), y),
-         QSize(std::min(frame.width(), roomLeft), frame.height())},
-        {QPoint(x, caller.bottom() + 1 + Gap),
-         QSize(frame.width(), std::min(frame.height(), roomBelow))},
-        {QPoint(x, caller.top() - Gap - std::min(frame.height(), roomAbove)),
-         QSize(frame.width(), std::min(frame.height(), roomAbove))},
+        {QPoint(caller.right() + 1 + Gap, y), frame},
+        {QPoint(caller.left() - Gap - frame.width(), y), frame},
+        {QPoint(x, caller.bottom() + 1 + Gap), frame},
+        {QPoint(x, caller.top() - Gap - frame.height()), frame},
     };
     for (const QRect& side : sides)
-        if (side.size() == frame)
+        if (area.contains(side))
             return side;
-    const QRect* roomiest = nullptr;
-    for (const QRect& side : sides) {
-        const bool readable = side.width() >= NarrowestReadable && side.height() >= LowestReadable;
-        if (readable &&
-            (!roomiest || side.width() * side.height() > roomiest->width() * roomiest->height()))
-            roomiest = &side;
-    }
-    if (roomiest)
-        return *roomiest;
     return {QPoint(leastCovering(area.left(), area.right(), frame.width(), caller.left(),
                                  caller.right()),
                    leastCovering(area.top(), area.bottom(), frame.height(), caller.top(),
@@ -283,7 +263,7 @@ HelpViewer::Page HelpViewer::page(const QString& topic) const {
 void HelpViewer::ensureWindow() {
     if (!window_) {
         auto* w = new HelpWindow;
-        w->resize(540, 480);
+        w->resize(WindowSize);
         auto* layout = new QVBoxLayout(w);
         auto* row = new QHBoxLayout;
         auto* back = new QToolButton(w);
@@ -384,7 +364,7 @@ void HelpViewer::placeBeside(QWidget* caller) {
         return;
     const QRect callerFrame = caller->frameGeometry();
     const QMargins decoration = placing::margins(window_, caller);
-    const QSize wanted = QSize(540, 480).grownBy(decoration);
+    const QSize wanted = WindowSize.grownBy(decoration);
     const QRect frame = frameBeside(callerFrame, wanted, screen->availableGeometry());
     window_->resize(frame.size().shrunkBy(decoration));
     placing::place(window_, frame.topLeft(), decoration);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ class HelpViewer : public QObject, public HelpRequests {
 public:
     explicit HelpViewer(QObject* parent = nullptr);
     ~HelpViewer() override;
+
+    // The help window's size, kept wherever it opens (the screen's, where that is smaller).
+    static constexpr QSize WindowSize{540, 480};
 
     // Set once at start-up; every request reads this file.
     void setHelpFile(const QString& path) override { helpFile_ = path; }

@@ -1,6 +1,8 @@
 #include "InstallDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QVariant>
 
@@ -67,4 +69,15 @@ QString ReadInstallDir() {
 
 QString HelpFileIn(const QString& installDir) {
     return installDir + QDir::toNativeSeparators(QStringLiteral("/Help/Help.hlp"));
+}
+
+QString ProgramHelpFile() {
+    const QString recorded = ReadInstallDir();
+    if (recorded.isEmpty()) {
+        const QString beside =
+            HelpFileIn(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+        if (QFile::exists(beside))
+            return beside;
+    }
+    return HelpFileIn(recorded);
 }

@@ -10,3 +10,8 @@ QString ReadInstallDir();
 
 // The help file below an installation directory, appended unchanged and not checked.
 QString HelpFileIn(const QString& installDir);
+
+// The program's help file: the one below the recorded directory; where nothing is recorded
+// (a copy unpacked, not installed), the one beside the program when it is there, else the one
+// below the empty directory.
+QString ProgramHelpFile();

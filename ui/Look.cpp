@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QProxyStyle>
@@ -34,9 +35,9 @@ QStringList families(Face face) {
     case Face::Sans:
         break;
     }
-    // Microsoft Sans Serif: the same face as outlines, where the toolkit takes no bitmap face.
-    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-            QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    // Not MS Sans Serif itself, nor Microsoft Sans Serif: neither has a bold face, and a
+    // system that lends them draws the bold captions regular (or, lacking them, a serif).
+    return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 }
 
 // Alt alone takes the keys to the menu bar, as on Windows, so that the menus that have no
@@ -116,25 +117,30 @@ void applyPictures(QWidget* window) {
     }
 }
 
-QStringList loadBundledFaces() {
-    QStringList loaded;
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
-    for (const QString& file : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-        const int id = QFontDatabase::addApplicationFont(folder.filePath(file));
-        if (id < 0)
-            qWarning("cannot load the face %s", qPrintable(folder.filePath(file)));
-        else
-            loaded += QFontDatabase::applicationFontFamilies(id);
-    }
-    loaded.removeDuplicates();
-    return loaded;
+QFont defaultFont() {
+    return font(Face::Sans, 11);
 }
 
 void prepareLook() {
-    loadBundledFaces();
+    // The faces in the folder of faces that came with the program (fonts beside it), known
+    // to the toolkit before any window is made; where the system provides them there is none.
+    // Read here: the toolkit's renderer would open the files by a name in the system's code
+    // page, which cannot hold every folder's name.
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    for (const QString& file : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        QFile face(folder.filePath(file));
+        if (!face.open(QIODevice::ReadOnly) ||
+            QFontDatabase::addApplicationFontFromData(face.readAll()) < 0)
+            qWarning("cannot load the face %s", qPrintable(face.fileName()));
+    }
     QApplication::setStyle(new KeyboardMenus(QStringLiteral("Fusion")));
     // Its own colours too: where the forms name none, Windows would lend its system colours.
     QApplication::setPalette(QApplication::style()->standardPalette());
+    // Every text that names no face of its own takes the windows' one, also in the toolkit's
+    // message boxes, menus and file dialogs, which would otherwise take the system's faces for
+    // them (with a serif where the system lacks those). After the style: setting one gives
+    // them the system's faces again.
+    QApplication::setFont(defaultFont());
 }
 
 } // namespace look

@@ -1,8 +1,9 @@
 // The faces and pictures of the windows. Each face is the one the layout was made for where
-// the system has it (MS Sans Serif, Arial, Arial Narrow, Arial Black: Windows), and
-// otherwise a free face of the same metrics: Liberation Sans and Liberation Sans Narrow,
-// Roboto Black for the heavy title face, DejaVu for whatever a face lacks. Debian provides
-// the free faces; the Windows build brings them in its fonts folder.
+// the system has it (Arial, Arial Narrow, Arial Black: Windows), and otherwise a free face of
+// the same metrics: Liberation Sans and Liberation Sans Narrow, Roboto Black for the heavy
+// title face, DejaVu for whatever a face lacks. The layout's MS Sans Serif is always
+// Liberation Sans. Debian provides the free faces; the Windows build brings them in its fonts
+// folder.
 //
 // A form names the face of a control in its "face" property, as "<face> <pixels>" with
 // "bold" and "underline" after it when wanted, e.g. "narrow 11 bold", and the picture of a
@@ -14,7 +15,6 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
@@ -37,14 +37,13 @@ void applyPictures(QWidget* window);
 // pixel per pixel; a null pixmap when there is no such picture.
 QPixmap picture(const QString& name, qreal devicePixelRatio);
 
-// Makes the faces in the folder of faces that came with the program (fonts beside the
-// program) known to the toolkit, before any window is made. Returns their families; none
-// where the system provides the faces.
-QStringList loadBundledFaces();
+// The font of every text that names no face: the windows' own, "sans 11".
+QFont defaultFont();
 
-// Before the first window: the faces that came with the program, and the style and colours
-// the windows were drawn for on every system: the toolkit's own Fusion, which keeps the
-// forms' colours (a native style would draw its own buttons and lists).
+// Before the first window: the faces that came with the program, the default font for the
+// whole program, and the style and colours the windows were drawn for on every system: the
+// toolkit's own Fusion, which keeps the forms' colours (a native style would draw its own
+// buttons and lists).
 void prepareLook();
 
 } // namespace look

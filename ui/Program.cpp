@@ -36,7 +36,7 @@ void prepareWindows() {
 }
 
 void findHelpFile(HelpRequests& help) {
-    help.setHelpFile(HelpFileIn(ReadInstallDir()));
+    help.setHelpFile(ProgramHelpFile());
 }
 
 Program::Program()

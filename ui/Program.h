@@ -28,7 +28,7 @@ void installRussianTranslation(QApplication& app, QTranslator& translator);
 // Before any window exists: the pictures compiled into the window library made known to the
 // toolkit, and the accessible interfaces of the program's own controls installed.
 void prepareWindows();
-// Points every later help request at the help file of the recorded installation folder.
+// Points every later help request at the program's help file (ProgramHelpFile).
 void findHelpFile(HelpRequests& help);
 
 class Program {

@@ -58,6 +58,14 @@ long ReadSome(int fd, char* into, std::size_t size) {
     return static_cast<long>(n);
 }
 
+long WriteSome(int fd, const char* from, std::size_t size) {
+    ssize_t n = 0;
+    do
+        n = ::write(fd, from, size);
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
 void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -182,6 +182,44 @@ long ReadSome(int fd, char* into, std::size_t size) {
     return ::_read(fd, into, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 
+namespace {
+
+// Set once standard output takes a file's bytes unchanged (BinaryStandardOutput).
+bool rawStandardOutput = false;
+
+} // namespace
+
+long WriteSome(int fd, const char* from, std::size_t size) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    DWORD mode = 0;
+    const int count = static_cast<int>(std::min<std::size_t>(size, INT_MAX / 2));
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode) ||
+        (fd == 1 && rawStandardOutput))
+        // A file or a pipe: the C runtime's text mode writes each LF as CR LF.
+        return ::_write(fd, from, static_cast<unsigned>(count));
+    // A console shows the bytes through its output code page, which cannot hold every
+    // character and which a program should leave as the user set it: the characters go as
+    // UTF-16 instead. What is not UTF-8 shows as U+FFFD.
+    const int wide = ::MultiByteToWideChar(CP_UTF8, 0, from, count, nullptr, 0);
+    if (wide <= 0)
+        return -1;
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, from, count, text.data(), wide);
+    for (std::size_t done = 0; done < text.size();) {
+        std::size_t chunk = std::min<std::size_t>(text.size() - done, 8192);
+        // Never half a surrogate pair.
+        if (chunk > 1 && done + chunk < text.size() && IS_HIGH_SURROGATE(text[done + chunk - 1]))
+            --chunk;
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, text.data() + done, static_cast<DWORD>(chunk), &written,
+                             nullptr) ||
+            written == 0)
+            return -1;
+        done += written;
+    }
+    return count;
+}
+
 void IgnoreFileSizeSignal() {
     // Windows has no file-size limit that kills a process.
 }
@@ -189,8 +227,6 @@ void IgnoreFileSizeSignal() {
 void PrepareStandardStreams() {
     // A table read from standard input is bytes: no CR LF translation, no end at Ctrl+Z.
     ::_setmode(0, _O_BINARY);
-    // The tool writes UTF-8; a console shows it as such only when told.
-    ::SetConsoleOutputCP(CP_UTF8);
 }
 
 std::optional<FileId> StandardInputFileId() {
@@ -203,6 +239,7 @@ std::optional<FileId> StandardOutputFileId() {
 
 void BinaryStandardOutput() {
     ::_setmode(1, _O_BINARY);
+    rawStandardOutput = true;
 }
 
 } // namespace tcoder

@@ -322,7 +322,8 @@ void TstHelp::windowBesideCaller_data() {
     QTest::newRow("room on the left only") << QRectF(0.73, 0.05, 0.25, 0.5) << true;
     QTest::newRow("room below only") << QRectF(0.0, 0.0, 1.0, 0.15) << true;
     QTest::newRow("room above only") << QRectF(0.0, 0.85, 1.0, 0.15) << true;
-    QTest::newRow("narrow room on either side") << QRectF(0.3, 0.05, 0.27, 0.65) << true;
+    // Squeezed to fit there, it would read poorly: it overlaps the caller instead.
+    QTest::newRow("narrow room on either side") << QRectF(0.3, 0.05, 0.27, 0.65) << false;
     QTest::newRow("no room anywhere") << QRectF(0.12, 0.06, 0.75, 0.87) << false;
 }
 
@@ -350,8 +351,8 @@ void TstHelp::windowBesideCaller() {
                                                  .arg(help.y())
                                                  .arg(help.width())
                                                  .arg(help.height())));
-    // Still a window to read in.
-    QVERIFY(help.width() >= 300 && help.height() >= 280);
+    // At its full size, wherever it goes.
+    QCOMPARE(w->size(), HelpViewer::WindowSize.boundedTo(area.size()));
     if (beside) {
         QVERIFY(!help.intersects(callerNow));
     } else {

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,25 +209,41 @@ void TstInstallDir::helpFileBelowDirectory() {
 
 void TstInstallDir::startUpPointsHelpThere_data() {
     QTest::addColumn<Record>("record");
-    QTest::addColumn<QString>("helpFile");
+    QTest::addColumn<bool>("helpBeside");  // a help file beside the program
+    QTest::addColumn<QString>("helpFile"); // "beside": that one
 #ifdef Q_OS_WIN
-    QTest::newRow("recorded") << text(QStringLiteral("C:\\Work"))
+    QTest::newRow("recorded") << text(QStringLiteral("C:\\Work")) << false
                               << QStringLiteral("C:\\Work\\Help\\Help.hlp");
-    QTest::newRow("no record") << Record() << QStringLiteral("\\Help\\Help.hlp");
+    QTest::newRow("recorded, one beside too")
+        << text(QStringLiteral("C:\\Work")) << true << QStringLiteral("C:\\Work\\Help\\Help.hlp");
+    QTest::newRow("no record") << Record() << false << QStringLiteral("\\Help\\Help.hlp");
 #else
-    QTest::newRow("recorded") << Record("[1.0]\nInstallDir=/srv/course\n")
+    QTest::newRow("recorded") << Record("[1.0]\nInstallDir=/srv/course\n") << false
                               << QStringLiteral("/srv/course/Help/Help.hlp");
-    QTest::newRow("no record") << Record() << QStringLiteral("/Help/Help.hlp");
+    QTest::newRow("recorded, one beside too") << Record("[1.0]\nInstallDir=/srv/course\n") << true
+                                              << QStringLiteral("/srv/course/Help/Help.hlp");
+    QTest::newRow("no record") << Record() << false << QStringLiteral("/Help/Help.hlp");
 #endif
+    // A copy unpacked rather than installed finds its help without a record.
+    QTest::newRow("no record, one beside") << Record() << true << QStringLiteral("beside");
 }
 
 void TstInstallDir::startUpPointsHelpThere() {
     QFETCH(Record, record);
+    QFETCH(bool, helpBeside);
     QFETCH(QString, helpFile);
     writeRecord(record);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Help");
+    const QString beside = QDir::toNativeSeparators(folder + QStringLiteral("/Help.hlp"));
+    if (helpBeside) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(beside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
     HelpFileRecorder help;
     findHelpFile(help);
-    QCOMPARE(help.file, helpFile);
+    QCOMPARE(help.file, helpFile == QLatin1String("beside") ? beside : helpFile);
 }
 
 void TstInstallDir::buildTreeSettingsFindHelp() {

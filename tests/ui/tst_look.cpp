@@ -3,20 +3,26 @@
 // forms name, and the heavy title face.
 #include "AllWindows.h"
 #include "CodeList.h"
+#include "HelpViewer.h"
 #include "Look.h"
 #include "ModalAnswerer.h"
 #include "Properties.h"
 #include "WindowTestMain.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+
+#include <map>
 
 namespace {
 
@@ -54,6 +60,9 @@ private slots:
     void everyNamedPictureAtBothDensities();
     void titleInHeavyFace();
     void uncodedMarkInItsOwnLine();
+    // Last: it gives the whole program its look.
+    void toolkitWindowsTakeTheWindowsFace_data();
+    void toolkitWindowsTakeTheWindowsFace();
 };
 
 void TstLook::windows_data() {
@@ -261,5 +270,35 @@ void TstLook::uncodedMarkInItsOwnLine() {
     QCOMPARE(all.out.codeLines(), QStringList({"0001", "____", "1111"}));
 }
 
+// The toolkit's own boxes, menus and dialogs, and the help window's buttons, draw in the
+// windows' face and size, not in whatever the system would lend them.
+void TstLook::toolkitWindowsTakeTheWindowsFace_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"message box", "menu", "file dialog", "help window's button"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TstLook::toolkitWindowsTakeTheWindowsFace() {
+    QFETCH(QString, kind);
+    look::prepareLook();
+    QMessageBox box;
+    QMenu menu;
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    HelpViewer help; // without a help file: its buttons are there all the same
+    help.showTopic(nullptr, 20);
+    QWidget* helpButton = help.window()->findChild<QPushButton*>(QStringLiteral("HelpContents"));
+    QVERIFY(helpButton);
+    const std::map<QString, QWidget*> widgets{{QStringLiteral("message box"), &box},
+                                              {QStringLiteral("menu"), &menu},
+                                              {QStringLiteral("file dialog"), &dialog},
+                                              {QStringLiteral("help window's button"), helpButton}};
+    const QFont shown = widgets.at(kind)->font();
+    QCOMPARE(shown.families(), look::defaultFont().families());
+    QCOMPARE(shown.pixelSize(), look::defaultFont().pixelSize());
+    help.window()->close();
+}
+
 WINDOW_TEST_MAIN(TstLook)
+
 #include "tst_look.moc"
