@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(CodePagesOfTheUser, Console,
                          ::testing::Values(CodePages{"Russian", 866, 866},
                                            CodePages{"Western", 850, 1252},
                                            CodePages{"Utf8", 65001, 65001}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace tcoder::cli::test
