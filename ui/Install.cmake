@@ -29,7 +29,7 @@ if(TARGET tcoder)
 endif()
 if(WIN32)
   # The installation folder holds the programs and Help\ beside them; the installer
-  # records that folder in the registry (data/windows/tcoder.nsi.in).
+  # records that folder in the registry (data/windows/tcoder.nsi).
   install(FILES ${tcoder_help_files} DESTINATION Help)
   return()
 endif()
