@@ -14,10 +14,21 @@
 #include <dlfcn.h>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tcoder::cli {
 
 namespace {
+
+// Graphviz's own folder of plugins: graphviz/ beside the library the tool runs with,
+// wherever this system keeps it.
+std::string PluginFolder() {
+    Dl_info library{};
+    if (::dladdr(reinterpret_cast<void*>(&gvContext), &library) == 0 || !library.dli_fname)
+        return {};
+    const std::string path = library.dli_fname;
+    return path.substr(0, path.rfind('/') + 1) + "graphviz/";
+}
 
 // The dot layout and the SVG renderer, and no other plugin, from Graphviz's own folder: so
 // every computer draws the same picture whatever else its Graphviz has (a text layout plugin
@@ -29,9 +40,10 @@ const lt_symlist_t* Plugins() {
             {TCODER_GRAPHVIZ_CORE_PLUGIN, "gvplugin_core_LTX_library"},
             {TCODER_GRAPHVIZ_DOT_PLUGIN, "gvplugin_dot_layout_LTX_library"},
         };
+        const std::string folder = PluginFolder();
         for (std::size_t i = 0; i < 2; ++i) {
             // Kept loaded for the life of the process, as Graphviz itself keeps its plugins.
-            void* library = ::dlopen(wanted[i].first, RTLD_NOW | RTLD_LOCAL);
+            void* library = ::dlopen((folder + wanted[i].first).c_str(), RTLD_NOW | RTLD_LOCAL);
             void* symbol = library ? ::dlsym(library, wanted[i].second) : nullptr;
             if (!symbol)
                 return std::array<lt_symlist_t, 3>{};

@@ -34,13 +34,8 @@ set(ENV{SOURCE_DATE_EPOCH} ${TCODER_RELEASE_EPOCH})
 string(TIMESTAMP TCODER_RELEASE_MONTH "%B %Y" UTC)
 string(TIMESTAMP TCODER_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${tcoder_epoch_before}")
-# Manual pages are a Unix system's help; the Windows build goes without them.
-set(tcoder_manpages_default ON)
-if(WIN32)
-  set(tcoder_manpages_default OFF)
-endif()
-option(TCODER_MANPAGES "Generate and install the manual pages (needs help2man)"
-       ${tcoder_manpages_default})
+# (The Windows build includes none of this: manual pages are a Unix system's help.)
+option(TCODER_MANPAGES "Generate and install the manual pages (needs help2man)" ON)
 option(TCODER_DEB "Install the Debian package's copyright, changelog and lintian overrides" OFF)
 
 configure_file(${PROJECT_SOURCE_DIR}/data/tcoder.metainfo.xml.in

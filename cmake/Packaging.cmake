@@ -25,16 +25,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core,\
  fonts-liberation, fonts-roboto-unhinted")
-# The settings file goes to /etc/xdg whatever the prefix, so the package is staged with
-# DESTDIR and installs below /usr.
+# The settings file goes to /etc/xdg (cmake/SettingsFolder.cmake), so the package is staged
+# with DESTDIR and installs below /usr.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The settings file is configuration: an administrator's change survives upgrades.
-if(TCODER_SYSTEM_CONFIG_DIR)
-  file(WRITE ${CMAKE_BINARY_DIR}/deb-control/conffiles
-    "${TCODER_SYSTEM_CONFIG_DIR}/ЖУВЕ/ТИМРА.conf\n")
+if(COMMAND tcoder_settings_folder)
+  tcoder_settings_folder(${CPACK_PACKAGING_INSTALL_PREFIX} tcoder_settings)
+  file(WRITE ${CMAKE_BINARY_DIR}/deb-control/conffiles "${tcoder_settings}/ЖУВЕ/ТИМРА.conf\n")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb-control/conffiles)
 endif()
 include(CPack)

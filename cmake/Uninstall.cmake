@@ -7,8 +7,9 @@ set(tcoder_own_dirs
   ${CMAKE_INSTALL_FULL_DATADIR}/tcoder/Help
   ${CMAKE_INSTALL_FULL_DATADIR}/tcoder
   ${CMAKE_INSTALL_FULL_DATADIR}/doc/tcoder)
-if(DEFINED TCODER_SYSTEM_CONFIG_DIR)
-  list(APPEND tcoder_own_dirs ${TCODER_SYSTEM_CONFIG_DIR}/ЖУВЕ)
+if(COMMAND tcoder_settings_folder)
+  tcoder_settings_folder("${CMAKE_INSTALL_PREFIX}" tcoder_settings)
+  list(APPEND tcoder_own_dirs ${tcoder_settings}/ЖУВЕ)
 endif()
 
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/uninstall.cmake @ONLY CONTENT [[

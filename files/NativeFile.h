@@ -98,7 +98,8 @@ long ReadSome(int fd, char* into, std::size_t size);
 // Writes UTF-8 text to an open descriptor: how many of the bytes were written, -1 when the
 // write fails (one that a signal interrupts is tried again). On Windows a console takes the
 // text as characters, whatever its code page, since a code page cannot show every character;
-// a file or a pipe takes the bytes with each LF written as CR LF.
+// a file or a pipe takes the bytes with each LF written as CR LF; standard output, once it
+// passes bytes on unchanged (BinaryStandardOutput), takes them as they are, console or not.
 long WriteSome(int fd, const char* from, std::size_t size);
 
 // Writes an open descriptor as a std::ostream, a buffer at a time, never cutting a UTF-8

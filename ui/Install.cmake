@@ -2,8 +2,9 @@
 # the program where that folder is: one in the build tree for running from there, one
 # written at install time.
 
-set(TCODER_SYSTEM_CONFIG_DIR "/etc/xdg" CACHE PATH
-    "System settings folder the program reads (the first XDG config directory)")
+set(TCODER_SYSTEM_CONFIG_DIR "" CACHE PATH
+    "System settings folder (empty: /etc/xdg for the prefixes /usr and /usr/local, else PREFIX/etc/xdg)")
+include(${PROJECT_SOURCE_DIR}/cmake/SettingsFolder.cmake)
 
 # Build tree: build/share/tcoder/Help/..., and build/xdg/ЖУВЕ/ТИМРА.conf pointing there.
 # The help's picture goes there as the bitmaps the help viewer reads.
@@ -29,7 +30,7 @@ if(TARGET tcoder)
 endif()
 if(WIN32)
   # The installation folder holds the programs and Help\ beside them; the installer
-  # records that folder in the registry (data/windows/tcoder.nsi.in).
+  # records that folder in the registry (data/windows/tcoder.nsi).
   install(FILES ${tcoder_help_files} DESTINATION Help)
   return()
 endif()
@@ -38,6 +39,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/tcoder.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tcoder.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# Where the program looks for the settings file of its own prefix, from its own folder.
+file(RELATIVE_PATH tcoder_prefix_settings /${CMAKE_INSTALL_BINDIR} /${TCODER_PREFIX_SETTINGS})
+# (Public: the window tests look there too.)
+target_compile_definitions(tcoder_ui PUBLIC TCODER_PREFIX_SETTINGS="${tcoder_prefix_settings}")
 
 set(tcoder_settings_stage ${CMAKE_CURRENT_BINARY_DIR}/installed-settings)
 configure_file(${PROJECT_SOURCE_DIR}/data/settings.cmake.in

@@ -16,7 +16,7 @@ namespace {
 
 // HKEY_LOCAL_MACHINE\Software\ЖУВЕ\ТИМРА\1.0, value InstallDir; elsewhere the group [1.0] of
 // the system settings file ЖУВЕ/ТИМРА.conf under the first XDG config directory (default
-// /etc/xdg).
+// /etc/xdg), or else under the program's own prefix (cmake/SettingsFolder.cmake).
 const QString Organization = QStringLiteral("ЖУВЕ");
 const QString Application = QStringLiteral("ТИМРА");
 const QString Version = QStringLiteral("1.0");
@@ -56,13 +56,30 @@ QString ReadInstallDir() {
 
 #else
 
-QString ReadInstallDir() {
-    const QSettings settings(QSettings::NativeFormat, QSettings::SystemScope, Organization,
-                             Application);
+namespace {
+
+QString RecordIn(const QSettings& settings) {
     const QVariant value = settings.value(Version + QLatin1Char('/') + ValueName);
     if (value.typeId() != QMetaType::QString)
         return {};
     return value.toString();
+}
+
+} // namespace
+
+QString ReadInstallDir() {
+    const QString system = RecordIn(
+        QSettings(QSettings::NativeFormat, QSettings::SystemScope, Organization, Application));
+    if (!system.isEmpty())
+        return system;
+    // An installation below a prefix of its own (a user's ~/.local) keeps its settings file
+    // there, beside the program's folder.
+    const QString own =
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/" TCODER_PREFIX_SETTINGS "/%1/%2.conf").arg(Organization, Application);
+    if (!QFile::exists(own))
+        return {};
+    return RecordIn(QSettings(own, QSettings::IniFormat));
 }
 
 #endif

@@ -127,6 +127,8 @@ private slots:
     void startUpPointsHelpThere_data();
     void startUpPointsHelpThere();
     void buildTreeSettingsFindHelp();
+    void prefixOfItsOwnKeepsTheRecord_data();
+    void prefixOfItsOwnKeepsTheRecord();
 };
 
 void TstInstallDir::readsRecordedDirectory_data() {
@@ -259,6 +261,39 @@ void TstInstallDir::buildTreeSettingsFindHelp() {
     const QString dir = ReadInstallDir();
     QVERIFY(!dir.isEmpty());
     QVERIFY2(QFile::exists(HelpFileIn(dir)), qPrintable(HelpFileIn(dir)));
+#endif
+}
+
+void TstInstallDir::prefixOfItsOwnKeepsTheRecord_data() {
+    QTest::addColumn<Record>("system");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("only the prefix's") << Record() << QStringLiteral("/home/s/.local/share/tcoder");
+    QTest::newRow("the system's first")
+        << Record("[1.0]\nInstallDir=/usr/share/tcoder\n") << QStringLiteral("/usr/share/tcoder");
+}
+
+// An installation below a prefix of its own (cmake --install --prefix ~/.local, no root) has
+// its settings file below that prefix, which the program reads where the system has none.
+void TstInstallDir::prefixOfItsOwnKeepsTheRecord() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the record in the registry only");
+#else
+    QFETCH(Record, system);
+    QFETCH(QString, expected);
+    writeRecord(system);
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/" TCODER_PREFIX_SETTINGS "/ЖУВЕ");
+    QVERIFY(QDir().mkpath(folder));
+    QFile own(folder + QStringLiteral("/ТИМРА.conf"));
+    // The file, then its folders as far as they are empty.
+    const auto cleanup = qScopeGuard([&] {
+        own.remove();
+        QDir().rmpath(folder);
+    });
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("[1.0]\nInstallDir=/home/s/.local/share/tcoder\n");
+    own.close();
+    QCOMPARE(ReadInstallDir(), expected);
 #endif
 }
 
