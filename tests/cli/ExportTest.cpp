@@ -848,6 +848,12 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"one-binary-d.blif",
                   "exports/one.kiss2",
                   {"--codes", "binary", "--format", "blif", "--ff", "d"}},
+        BytesCase{"one-binary-t.v",
+                  "exports/one.kiss2",
+                  {"--codes", "binary", "--format", "verilog", "--ff", "t"}},
+        BytesCase{"one-binary-d.v",
+                  "exports/one.kiss2",
+                  {"--codes", "binary", "--format", "verilog", "--ff", "d"}},
         // 5-bit codes: 3 states the greedy run leaves uncoded take the 3 codes left, the
         // first of them the smaller of two at the same cost.
         BytesCase{
