@@ -326,14 +326,17 @@ class Worker:
     def prepare(self):
         self.source.mkdir(parents=True, exist_ok=True)
         sync_copy(self.source)
-        if not (self.build / "build.ninja").exists():
-            # No sanitizers, no debug information, little optimisation: quick to build again.
-            r = self.run(["cmake", "-S", str(self.source), "-B", str(self.build), "-G", "Ninja",
-                          "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS_RELEASE=-O1",
-                          "-DBUILD_TESTING=ON", "-DTCODER_WITH_UI=OFF", "-DTCODER_WITH_BENCH=OFF",
-                          "-DTCODER_MANPAGES=OFF"], cwd=ROOT)
-            if r.returncode != 0:
-                raise SystemExit(f"scripts/mutants: cannot configure {self.build}:\n{r.stdout}{r.stderr}")
+        # Configured each time, so that a changed option reaches an existing folder. No debug
+        # information and little optimisation, quick to build again; the C++ library's own
+        # bounds checks stand in for the sanitizers of scripts/test, so that a mutant reading
+        # past a container falls here too.
+        r = self.run(["cmake", "-S", str(self.source), "-B", str(self.build), "-G", "Ninja",
+                      "-DCMAKE_BUILD_TYPE=Release",
+                      "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -D_GLIBCXX_ASSERTIONS",
+                      "-DBUILD_TESTING=ON", "-DTCODER_WITH_UI=OFF", "-DTCODER_WITH_BENCH=OFF",
+                      "-DTCODER_MANPAGES=OFF"], cwd=ROOT)
+        if r.returncode != 0:
+            raise SystemExit(f"scripts/mutants: cannot configure {self.build}:\n{r.stdout}{r.stderr}")
         if not self.compile():
             raise SystemExit(f"scripts/mutants: the unchanged tree does not build in {self.build}")
         self.read_objects()
