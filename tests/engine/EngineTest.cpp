@@ -459,6 +459,9 @@ TEST(CodeDistance, CountsThePositionsUpToTheCodeLength) {
     for (const Case& c : cases)
         EXPECT_EQ(CodeDistance(c.x, c.y, c.codeLen), c.distance)
             << c.x << " " << c.y << " " << c.codeLen;
+    EXPECT_EQ(BlankCode(3), "___");
+    EXPECT_EQ(BlankCode(0), "");
+    EXPECT_EQ(BlankCode(-1), "");
 }
 
 TEST(Routines, RefuseACountBeyondTheTableBeforeChangingAnything) {
