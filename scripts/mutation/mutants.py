@@ -15,6 +15,7 @@ of every run, so an interrupted run leaves nothing behind that the next one keep
 """
 
 import argparse
+import collections
 import concurrent.futures
 import dataclasses
 import fcntl
@@ -56,13 +57,18 @@ class Mutant:
     kind: str
     original: str  # the whole line, as it is
     mutated: str
+    # The code line before it, when the file holds the line more than once: the key then tells
+    # them apart.
+    after: str = ""
 
     def key(self):
-        """What the equivalent file lists: where() without the line number."""
-        return f"{self.path}: {self.kind}: {self.original.strip()}  =>  {self.mutated.strip()}"
+        """What the equivalent file lists: where() without the line number. For a line the
+        file holds more than once, the line before it too."""
+        key = f"{self.path}: {self.kind}: {self.original.strip()}  =>  {self.mutated.strip()}"
+        return key + (f"  [after {self.after}]" if self.after else "")
 
     def where(self):
-        return f"{self.path}:{self.line}: {self.kind}: {self.original.strip()}  =>  {self.mutated.strip()}"
+        return self.key().replace(f"{self.path}: ", f"{self.path}:{self.line}: ", 1)
 
 
 def masked(text):
@@ -225,11 +231,27 @@ def file_mutants(path):
     text = (ROOT / path).read_text(encoding="utf-8")
     lines = text.split("\n")
     codes = masked(text).split("\n")
-    found, previous = [], ""
-    for k, (line, code) in enumerate(zip(lines, codes)):
-        found += line_mutants(path, k + 1, line, code, previous)
+    # A line the file holds more than once is told by the line before it and, where that too
+    # repeats, by how many times the pair came before.
+    before, previous, previous_line = [], "", ""
+    for line, code in zip(lines, codes):
+        before.append((previous, previous_line.strip()))
         if code.strip():
-            previous = code
+            previous, previous_line = code, line
+    lines_seen = collections.Counter(line.strip() for line in lines)
+    pairs_seen = collections.Counter((line.strip(), b[1]) for line, b in zip(lines, before))
+    pairs_so_far = collections.Counter()
+    found = []
+    for k, (line, code) in enumerate(zip(lines, codes)):
+        pair = (line.strip(), before[k][1])
+        pairs_so_far[pair] += 1
+        after = ""
+        if lines_seen[line.strip()] > 1:
+            after = before[k][1]
+            if pairs_seen[pair] > 1:
+                after += f"; time {pairs_so_far[pair]}"
+        for m in line_mutants(path, k + 1, line, code, before[k][0]):
+            found.append(dataclasses.replace(m, after=after) if after else m)
     return found
 
 
