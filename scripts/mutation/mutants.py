@@ -15,6 +15,7 @@ of every run, so an interrupted run leaves nothing behind that the next one keep
 """
 
 import argparse
+import collections
 import concurrent.futures
 import dataclasses
 import fcntl
@@ -56,13 +57,18 @@ class Mutant:
     kind: str
     original: str  # the whole line, as it is
     mutated: str
+    # The code line before it, when the file holds the line more than once: the key then tells
+    # them apart.
+    after: str = ""
 
     def key(self):
-        """What the equivalent file lists: where() without the line number."""
-        return f"{self.path}: {self.kind}: {self.original.strip()}  =>  {self.mutated.strip()}"
+        """What the equivalent file lists: where() without the line number. For a line the
+        file holds more than once, the line before it too."""
+        key = f"{self.path}: {self.kind}: {self.original.strip()}  =>  {self.mutated.strip()}"
+        return key + (f"  [after {self.after}]" if self.after else "")
 
     def where(self):
-        return f"{self.path}:{self.line}: {self.kind}: {self.original.strip()}  =>  {self.mutated.strip()}"
+        return self.key().replace(f"{self.path}: ", f"{self.path}:{self.line}: ", 1)
 
 
 def masked(text):
@@ -225,11 +231,27 @@ def file_mutants(path):
     text = (ROOT / path).read_text(encoding="utf-8")
     lines = text.split("\n")
     codes = masked(text).split("\n")
-    found, previous = [], ""
-    for k, (line, code) in enumerate(zip(lines, codes)):
-        found += line_mutants(path, k + 1, line, code, previous)
+    # A line the file holds more than once is told by the line before it and, where that too
+    # repeats, by how many times the pair came before.
+    before, previous, previous_line = [], "", ""
+    for line, code in zip(lines, codes):
+        before.append((previous, previous_line.strip()))
         if code.strip():
-            previous = code
+            previous, previous_line = code, line
+    lines_seen = collections.Counter(line.strip() for line in lines)
+    pairs_seen = collections.Counter((line.strip(), b[1]) for line, b in zip(lines, before))
+    pairs_so_far = collections.Counter()
+    found = []
+    for k, (line, code) in enumerate(zip(lines, codes)):
+        pair = (line.strip(), before[k][1])
+        pairs_so_far[pair] += 1
+        after = ""
+        if lines_seen[line.strip()] > 1:
+            after = before[k][1]
+            if pairs_seen[pair] > 1:
+                after += f"; time {pairs_so_far[pair]}"
+        for m in line_mutants(path, k + 1, line, code, before[k][0]):
+            found.append(dataclasses.replace(m, after=after) if after else m)
     return found
 
 
@@ -326,14 +348,17 @@ class Worker:
     def prepare(self):
         self.source.mkdir(parents=True, exist_ok=True)
         sync_copy(self.source)
-        if not (self.build / "build.ninja").exists():
-            # No sanitizers, no debug information, little optimisation: quick to build again.
-            r = self.run(["cmake", "-S", str(self.source), "-B", str(self.build), "-G", "Ninja",
-                          "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_FLAGS_RELEASE=-O1",
-                          "-DBUILD_TESTING=ON", "-DTCODER_WITH_UI=OFF", "-DTCODER_WITH_BENCH=OFF",
-                          "-DTCODER_MANPAGES=OFF"], cwd=ROOT)
-            if r.returncode != 0:
-                raise SystemExit(f"scripts/mutants: cannot configure {self.build}:\n{r.stdout}{r.stderr}")
+        # Configured each time, so that a changed option reaches an existing folder. No debug
+        # information and little optimisation, quick to build again; the C++ library's own
+        # bounds checks stand in for the sanitizers of scripts/test, so that a mutant reading
+        # past a container falls here too.
+        r = self.run(["cmake", "-S", str(self.source), "-B", str(self.build), "-G", "Ninja",
+                      "-DCMAKE_BUILD_TYPE=Release",
+                      "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -D_GLIBCXX_ASSERTIONS",
+                      "-DBUILD_TESTING=ON", "-DTCODER_WITH_UI=OFF", "-DTCODER_WITH_BENCH=OFF",
+                      "-DTCODER_MANPAGES=OFF"], cwd=ROOT)
+        if r.returncode != 0:
+            raise SystemExit(f"scripts/mutants: cannot configure {self.build}:\n{r.stdout}{r.stderr}")
         if not self.compile():
             raise SystemExit(f"scripts/mutants: the unchanged tree does not build in {self.build}")
         self.read_objects()

@@ -61,5 +61,16 @@ TEST(FillUncoded, CountsExactlyTheEdgesOfTheStateBeingFilled) {
     EXPECT_THROW(FillUncoded({0u, std::nullopt, std::nullopt}, 1, {}), std::invalid_argument);
 }
 
+TEST(FillUncoded, TakesCodesOfZeroToSixBitsOnly) {
+    EXPECT_EQ(FillUncoded({std::nullopt}, 0, {}), (std::vector<uint32_t>{0}));
+    Assignment sixBits(64);
+    sixBits[0] = 63;
+    EXPECT_EQ(FillUncoded(sixBits, 6, {}).back(), 62u);
+    EXPECT_THROW(FillUncoded({std::nullopt}, -1, {}), std::invalid_argument);
+    EXPECT_THROW(FillUncoded({std::nullopt}, 7, {}), std::invalid_argument);
+    EXPECT_THROW(FillUncoded({4u, std::nullopt}, 2, {}), std::invalid_argument); // 4 needs 3 bits
+    EXPECT_EQ(FillUncoded({3u, std::nullopt}, 2, {}), (std::vector<uint32_t>{3, 0}));
+}
+
 } // namespace
 } // namespace tcoder::cli

@@ -565,6 +565,28 @@ TEST(EncodingRun, TheHighestStateNumberOfTheStoreIsCodedToo) {
     EXPECT_EQ(p.lines[2], "_____");
 }
 
+TEST(CodeDistance, CountsThePositionsUpToTheCodeLength) {
+    struct Case {
+        const char* x;
+        const char* y;
+        int32_t codeLen;
+        int64_t distance;
+    };
+    const Case cases[] = {
+        {"0110", "0101", 4, 2}, {"01", "01", 2, 0},
+        {"011", "010", 2, 0}, // what lies past codeLen is no position
+        {"01", "0", 2, 1},    // past its end a text differs from a bit
+        {"__", "01", 2, 2},   // and so does a blank code
+        {"1", "0", 0, 0},       {"1", "0", -3, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CodeDistance(c.x, c.y, c.codeLen), c.distance)
+            << c.x << " " << c.y << " " << c.codeLen;
+    EXPECT_EQ(BlankCode(3), "___");
+    EXPECT_EQ(BlankCode(0), "");
+    EXPECT_EQ(BlankCode(-1), "");
+}
+
 TEST(Routines, RefuseACountBeyondTheTableBeforeChangingAnything) {
     struct Case {
         const char* name;
