@@ -135,6 +135,12 @@ public:
     }
 
 protected:
+    // Tab moves from link to link within the text before it leaves it.
+    bool focusNextPrevChild(bool next) override {
+        const bool moved = QTextBrowser::focusNextPrevChild(next);
+        tellLinkReached(this);
+        return moved;
+    }
     QVariant loadResource(int type, const QUrl& name) override {
         if (type == QTextDocument::ImageResource && name.isRelative() && !folder_.isEmpty()) {
             const QString path = QDir(folder_).filePath(name.path());
@@ -165,6 +171,34 @@ private:
 
     QString folder_;
     int widthLimit_ = 0;
+};
+
+// A topic shown over the window that asked for it. A window of its own rather than a
+// menu-like pop-up, so that a screen reader finds it among the program's windows; as a pop-up
+// it has no frame, and closes with Esc, which gives the keys back to that window, or as soon
+// as another window takes them.
+class PopupFrame : public QFrame {
+public:
+    explicit PopupFrame(QWidget* owner) : QFrame(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+        // Named before a screen reader asks: its accessible interface is chosen by this name.
+        setObjectName(QStringLiteral("HelpPopup"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        esc->setContext(Qt::WindowShortcut);
+        connect(esc, &QShortcut::activated, this, [this] {
+            QWidget* asked = parentWidget() ? parentWidget()->window() : nullptr;
+            close();
+            if (asked && asked->isVisible())
+                asked->activateWindow();
+        });
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowDeactivate && isVisible())
+            close();
+        return QFrame::event(event);
+    }
 };
 
 constexpr int PopupWidth = 340;
@@ -353,12 +387,15 @@ void HelpViewer::display(const QString& topic) {
     window_->ensurePolished();
     window_->layout()->activate();
     text->setPictureWidthLimit(text->widestFittingPicture());
-    text->setHtml(p.html);
+    // The title first: a screen reader tells the new topic by it before the text changes.
     window_->setWindowTitle(
         QStringLiteral("Справка: %1")
             .arg(topic == contentsTopic ? QStringLiteral("Содержание") : p.title));
+    tellRetitled(window_);
+    text->setHtml(p.html);
     back_->setEnabled(historyAt_ > 0);
     forward_->setEnabled(historyAt_ + 1 < history_.size());
+    tellTextFocusedAgain(text);
 }
 
 void HelpViewer::visit(const QString& topic) {
@@ -431,9 +468,7 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     if (popup_)
         popup_->close();
     const Page p = page(QString::number(context));
-    auto* frame = new QFrame(from ? from->window() : nullptr, Qt::Popup);
-    frame->setObjectName(QStringLiteral("HelpPopup"));
-    frame->setAttribute(Qt::WA_DeleteOnClose);
+    auto* frame = new PopupFrame(from ? from->window() : nullptr);
     frame->setFrameShape(QFrame::Box);
     frame->setStyleSheet(QStringLiteral("QFrame#HelpPopup { background: #fffbe6; "
                                         "border: 1px solid #6b5d2e; }"));
@@ -482,6 +517,7 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     frame->setAccessibleName(p.title);
     frame->move(pos);
     frame->show();
+    frame->activateWindow();
     // The keys read the topic, and Esc gives the focus back to the window.
     browser->setFocus(Qt::PopupFocusReason);
     // Again once shown: some platforms count a frame the pop-up does not have until then.

@@ -42,6 +42,8 @@ QString valueOf(QAccessibleInterface* iface) {
 
 QString nameAndValue(QAccessibleInterface* iface) {
     const QString name = iface->text(QAccessible::Name).trimmed();
+    if (iface->role() == QAccessible::Link)
+        return name + QStringLiteral(" (ссылка)");
     const QString value = valueOf(iface);
     return value.isEmpty() || value == name ? name : name + QStringLiteral(": ") + value;
 }
@@ -84,13 +86,21 @@ void record(QAccessibleEvent* event) {
                      (description.isEmpty() ? QString() : QStringLiteral(" — ") + description)});
         }
         say(nameAndValue(iface));
+    } else if (type == QAccessible::NameChanged && widget == lastWindow) {
+        say(iface->text(QAccessible::Name).trimmed());
     } else if (type == QAccessible::ValueChanged && widget->hasFocus()) {
         say(QStringLiteral("= ") +
             static_cast<QAccessibleValueChangeEvent*>(event)->value().toString());
     } else if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
-               widget->hasFocus() && iface->textInterface() &&
-               !(heard->back().object == object && heard->back().said == nameAndValue(iface))) {
-        say(valueOf(iface));
+               widget->hasFocus() && iface->textInterface()) {
+        // A caret that moves in the focused text while the reader follows a part of it (a link)
+        // brings the reader back to the text, without a word; the text changed under it.
+        if (object != lastFocus || lastChild != -1) {
+            lastFocus = object;
+            lastChild = -1;
+        } else if (!(heard->back().object == object && heard->back().said == nameAndValue(iface))) {
+            say(valueOf(iface));
+        }
     }
 }
 
@@ -180,6 +190,18 @@ void TstSpoken::windowsAsTheyAreHeard_data() {
         << QStringList{
                editor, "Таблица переходов автомата", "3", editor, "Текст справки: Работа с данными",
                editor, "Таблица переходов автомата", "3"};
+    QTest::newRow("help window: links reached by Tab, each topic told as it opens")
+        << "Form2" << QStringList{"F1", "Tab", "Tab", "Return", "Alt+Left"}
+        << QStringList{"ТИМРА — ОКРАН Кафедра ЖУВЕ Учебный курс ТИМРА кодирование внутренних "
+                       "состояний автомата",
+                       "OK",
+                       "Справка: Заставка",
+                       "Текст справки: Заставка",
+                       "Основное окно (ссылка)",
+                       "Содержание (ссылка)",
+                       "Справка: Содержание",
+                       "Справка: Заставка",
+                       "Заставка"};
     QTest::newRow("result window: every code and the quality")
         << "Out_form" << QStringList{"Tab", "Tab", "Down", "Down", "Tab"}
         << QStringList{
@@ -222,9 +244,12 @@ void TstSpoken::windowsAsTheyAreHeard() {
     QCoreApplication::sendPostedEvents();
     for (const QString& step : steps) {
         act(w, step);
-        QCoreApplication::sendPostedEvents();
+        // A pop-up and the window it leaves take and give back the keys through the desktop.
         if (step == QLatin1String("F1"))
-            QVERIFY(help.popup() && waitExposed(help.popup()));
+            QVERIFY(waitFocusWindow(help.popup() ? help.popup() : help.window()));
+        else if (step == QLatin1String("Esc"))
+            QVERIFY(waitFocusWindow(w));
+        QCoreApplication::sendPostedEvents();
     }
     heard = nullptr;
     qApp->removeEventFilter(&f1);
@@ -241,7 +266,7 @@ void TstSpoken::windowsAsTheyAreHeard() {
     for (const Heard& h : events) {
         if (h.type == QAccessible::Focus)
             focused = h.object;
-        else
+        else if (h.type != QAccessible::NameChanged)
             QVERIFY2(h.object == focused, qPrintable(h.said));
     }
 }
