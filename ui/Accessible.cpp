@@ -484,9 +484,13 @@ void tellRetitled(QWidget* window) {
     QAccessible::updateAccessibility(&renamed);
 }
 
-void tellTextFocusedAgain(QTextBrowser* text) {
+void tellTopicShown(QTextBrowser* text) {
     if (!QAccessible::isActive() || !text->hasFocus())
         return;
+    // Another topic is another document, told as a new focus: a reader that followed the old
+    // one takes a focus on the same object for granted and says nothing of the new text.
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(text)));
     QAccessibleEvent focus(text, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }

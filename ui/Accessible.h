@@ -16,6 +16,5 @@ void caretWhileReaderListens(QWidget* textView);
 void tellLinkReached(QTextBrowser* text);
 // A shown window tells its new title (the help window its new topic).
 void tellRetitled(QWidget* window);
-// A help text that shows another topic tells that it has the focus, where the link followed
-// had it before.
-void tellTextFocusedAgain(QTextBrowser* text);
+// A focused help text that shows another topic tells it, as a new focus.
+void tellTopicShown(QTextBrowser* text);

@@ -395,7 +395,7 @@ void HelpViewer::display(const QString& topic) {
     text->setHtml(p.html);
     back_->setEnabled(historyAt_ > 0);
     forward_->setEnabled(historyAt_ + 1 < history_.size());
-    tellTextFocusedAgain(text);
+    tellTopicShown(text);
 }
 
 void HelpViewer::visit(const QString& topic) {

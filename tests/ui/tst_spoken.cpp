@@ -4,13 +4,20 @@
 // name and value, the line a caret reaches, a spin edit's new value. The focus is always told
 // before anything the control does on taking it.
 #include "AllWindows.h"
+#include "Dialogs.h"
 #include "HelpViewer.h"
 #include "ModalAnswerer.h"
+#include "TableFile.h"
 #include "WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <private/qguiapplication_p.h>
@@ -26,10 +33,10 @@ struct Heard {
 };
 
 std::vector<Heard>* heard = nullptr;
-// Where the reader's focus is: the window, the control and the cell of a table.
+// Where the reader's focus is: the window, and the object it follows there (a control, or a
+// part of one such as a table's cell), known as a reader knows it, by its identity.
 QPointer<QWidget> lastWindow;
-QPointer<QObject> lastFocus;
-int lastChild = -1;
+QAccessible::Id lastFocus = 0;
 
 QString valueOf(QAccessibleInterface* iface) {
     if (QAccessibleTextInterface* text = iface->textInterface()) {
@@ -49,33 +56,31 @@ QString nameAndValue(QAccessibleInterface* iface) {
 }
 
 // The reader follows the focus, into file dialogs too, which are the toolkit's and not
-// recorded here. It says nothing new of what it said last of the same control: a focus it
+// recorded here. It says nothing new of what it said last of the same object: a focus it
 // already follows, a caret still on the same line, a value it told.
 void record(QAccessibleEvent* event) {
     QObject* object = event->object();
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!heard || !widget)
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (!heard || !widget || !iface)
         return;
     const QAccessible::Event type = event->type();
+    const QAccessible::Id id = QAccessible::uniqueId(iface);
     if (qobject_cast<QFileDialog*>(widget->window())) {
         if (type == QAccessible::Focus) {
             lastWindow = widget->window();
-            lastFocus = object;
+            lastFocus = id;
         }
         return;
     }
-    QAccessibleInterface* iface = event->accessibleInterface();
-    if (!iface)
-        return;
     const auto say = [&](const QString& said) {
         if (heard->empty() || heard->back().object != object || heard->back().said != said)
             heard->push_back({type, object, said});
     };
     if (type == QAccessible::Focus) {
-        if (object == lastFocus && event->child() == lastChild)
+        if (id == lastFocus)
             return;
-        lastFocus = object;
-        lastChild = event->child();
+        lastFocus = id;
         if (widget->window() != lastWindow) {
             lastWindow = widget->window();
             QAccessibleInterface* window = QAccessible::queryAccessibleInterface(lastWindow);
@@ -93,12 +98,11 @@ void record(QAccessibleEvent* event) {
             static_cast<QAccessibleValueChangeEvent*>(event)->value().toString());
     } else if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
                widget->hasFocus() && iface->textInterface()) {
-        // A caret that moves in the focused text while the reader follows a part of it (a link)
-        // brings the reader back to the text, without a word; the text changed under it.
-        if (object != lastFocus || lastChild != -1) {
-            lastFocus = object;
-            lastChild = -1;
-        } else if (!(heard->back().object == object && heard->back().said == nameAndValue(iface))) {
+        // A caret that moves in the focused text while the reader follows another object (a
+        // link of it) brings the reader back to the text, without a word.
+        if (id != lastFocus)
+            lastFocus = id;
+        else if (!(heard->back().object == object && heard->back().said == nameAndValue(iface))) {
             say(valueOf(iface));
         }
     }
@@ -126,6 +130,8 @@ private slots:
     void cleanupTestCase();
     void windowsAsTheyAreHeard_data();
     void windowsAsTheyAreHeard();
+    void keysBackAfterFileDialogs_data();
+    void keysBackAfterFileDialogs();
     void helpButtonsKeepTheKeyGuard();
 };
 
@@ -200,8 +206,10 @@ void TstSpoken::windowsAsTheyAreHeard_data() {
                        "Основное окно (ссылка)",
                        "Содержание (ссылка)",
                        "Справка: Содержание",
+                       "Текст справки: Справка программы ТИМРА",
                        "Справка: Заставка",
-                       "Заставка"};
+                       "Заставка",
+                       "Текст справки: Заставка"};
     QTest::newRow("result window: every code and the quality")
         << "Out_form" << QStringList{"Tab", "Tab", "Down", "Down", "Tab"}
         << QStringList{
@@ -235,8 +243,7 @@ void TstSpoken::windowsAsTheyAreHeard() {
     qApp->installEventFilter(&f1);
     std::vector<Heard> events;
     lastWindow = nullptr;
-    lastFocus = nullptr;
-    lastChild = -1;
+    lastFocus = 0;
     heard = &events;
     QDialog* w = all.byName(window);
     QVERIFY(all.open(w));
@@ -269,6 +276,80 @@ void TstSpoken::windowsAsTheyAreHeard() {
         else if (h.type != QAccessible::NameChanged)
             QVERIFY2(h.object == focused, qPrintable(h.said));
     }
+}
+
+void TstSpoken::keysBackAfterFileDialogs_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed"); // the name typed into the dialog; empty: Esc
+    QTest::addColumn<bool>("fails");    // an error box follows the dialog
+    QTest::newRow("open, a table read") << "Alt+L"
+                                        << "table.prs" << false;
+    QTest::newRow("open, a file that cannot be opened") << "Alt+L"
+                                                        << "missing.prs" << true;
+    QTest::newRow("open, cancelled") << "Alt+L"
+                                     << "" << false;
+    QTest::newRow("save") << "Alt+S"
+                          << "saved.prs" << false;
+}
+
+// Once a file dialog has closed (and the error box after it, when one comes), the window that
+// opened it has the keys again, and a reader is told so with the control that has them.
+void TstSpoken::keysBackAfterFileDialogs() {
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    QFile table(dir.filePath(QStringLiteral("table.prs")));
+    tcoder::RowTable rows{};
+    rows[1] = {1, 2, 5};
+    QVERIFY(table.open(QIODevice::WriteOnly) &&
+            table.write(tcoder::TableFileBytes(1, 2, rows)) > 0);
+    table.close();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TestServices ts;
+    QtFileChooser files;
+    QtMessageBoxes boxes(ts.help);
+    Services services{ts.store, boxes, files, ts.help, QStringLiteral(",")};
+    TMain_form main(services);
+    setTable(ts.store, {{1, 2, 5}, {2, 3, 3}});
+    main.mpShowRes();
+    main.show();
+    main.activateWindow();
+    QVERIFY(waitFocusWindow(&main));
+    ModalAnswerer dialog(
+        [&](QWidget* modal) {
+            auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            WAIT_VERIFY(name->hasFocus());
+            if (typed.isEmpty()) {
+                QTest::keyClick(name, Qt::Key_Escape);
+                return;
+            }
+            typeText(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        key == QLatin1String("Alt+L") ? QStringLiteral("odPerStat") : QStringLiteral("sdPerStat"));
+    ModalAnswerer box([](QWidget* modal) { QVERIFY(clickBoxButton(modal, QMessageBox::Ok)); },
+                      QStringLiteral("MessageBox"));
+    std::vector<Heard> events;
+    lastWindow = &main;
+    lastFocus =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(QApplication::focusWidget()));
+    heard = &events;
+    act(&main, key);
+    QVERIFY(waitFocusWindow(&main));
+    QCoreApplication::sendPostedEvents();
+    heard = nullptr;
+    QDir::setCurrent(before);
+    QVERIFY(dialog.answered());
+    QCOMPARE(box.answered(), fails);
+    QStringList spoken;
+    for (const Heard& h : events)
+        spoken << h.said;
+    QVERIFY2(spoken.size() >= 2, qPrintable(spoken.join(QStringLiteral(" | "))));
+    QCOMPARE(spoken.mid(spoken.size() - 2),
+             QStringList({"Кодирование внутренних состояний автомата", "Исходные данные"}));
 }
 
 // Назад disables itself on the first topic and the toolkit moves the focus on: Space then
