@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
 #include <QPlainTextEdit>
@@ -495,6 +497,30 @@ void tellTopicShown(QTextBrowser* text) {
     QAccessible::updateAccessibility(&focus);
 }
 
+namespace {
+
+// While a screen reader listens on the desktop's bus, the toolkit holds each key back from the
+// window it is for until the reader has seen it, and then hands the window a copy. The menu bar
+// takes Alt from the key itself; a copy of Alt that came after it would take the keys back out
+// of the menu bar at once. The copies of Alt and of the Windows key go nowhere.
+class ReplayedMenuKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            event->spontaneous() || !watched->isWindowType() || !QAccessible::isActive())
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Alt || key == Qt::Key_Meta;
+    }
+};
+
+} // namespace
+
 void installAccessibleInterfaces() {
+    QCoreApplication::instance()->installEventFilter(
+        new ReplayedMenuKeys(QCoreApplication::instance()));
     QAccessible::installFactory(accessibleFor);
 }

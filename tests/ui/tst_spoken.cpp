@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +134,7 @@ private slots:
     void keysBackAfterFileDialogs_data();
     void keysBackAfterFileDialogs();
     void helpButtonsKeepTheKeyGuard();
+    void altReachesTheMenuBarThroughAReader();
 };
 
 void TstSpoken::initTestCase() {
@@ -369,6 +371,43 @@ void TstSpoken::helpButtonsKeepTheKeyGuard() {
     QVERIFY(!back->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(help.currentTopic(), QStringLiteral("20"));
+}
+
+// A screen reader on the desktop bus sees each key before the program: the toolkit holds the
+// key back from the window and hands it a copy once the reader has let it through, here after
+// the whole key. The menu bar has taken Alt from the key itself by then; the copies must not
+// take it back out.
+void TstSpoken::altReachesTheMenuBarThroughAReader() {
+    struct ReaderFirst : QObject {
+        std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> held;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+                !event->spontaneous() || !watched->isWindowType())
+                return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            held.emplace_back(watched, std::make_unique<QKeyEvent>(key->type(), key->key(),
+                                                                   key->modifiers(), key->text()));
+            return true;
+        }
+        void letThrough() {
+            for (auto& [target, copy] : held)
+                if (target)
+                    QCoreApplication::postEvent(target, copy.release());
+            held.clear();
+            QCoreApplication::sendPostedEvents();
+        }
+    } reader;
+    AllWindows all;
+    QVERIFY(all.open(&all.main));
+    auto* bar = all.main.findChild<QMenuBar*>();
+    qApp->installEventFilter(&reader);
+    QTest::keyClick(all.main.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    reader.letThrough();
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QTest::keyClick(all.main.windowHandle(), Qt::Key_Right);
+    reader.letThrough();
+    qApp->removeEventFilter(&reader);
+    QCOMPARE(bar->activeAction()->text(), QStringLiteral("Помощь"));
 }
 
 WINDOW_TEST_MAIN(TstSpoken)
