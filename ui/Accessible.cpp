@@ -7,7 +7,9 @@
 #include "TextLine.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -399,7 +401,44 @@ private:
     mutable std::vector<Link> links_;
 };
 
+// The program for a reader: its windows as the toolkit lists them, and the help pop-ups, which
+// it leaves out as it leaves out menus. A pop-up is a window of its own to a reader, with its
+// topic as its name.
+class AccessibleProgram : public QAccessibleApplication {
+public:
+    int childCount() const override {
+        return QAccessibleApplication::childCount() + int(popups().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleApplication::childCount();
+        if (index < own)
+            return QAccessibleApplication::child(index);
+        const QList<QWidget*> shown = popups();
+        return index - own < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown[index - own])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int at =
+            int(popups().indexOf(child ? qobject_cast<QWidget*>(child->object()) : nullptr));
+        if (child && at >= 0)
+            return QAccessibleApplication::childCount() + at;
+        return QAccessibleApplication::indexOfChild(child);
+    }
+
+private:
+    static QList<QWidget*> popups() {
+        QList<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String("HelpPopup"))
+                shown << w;
+        return shown;
+    }
+};
+
 QAccessibleInterface* accessibleFor(const QString& className, QObject* object) {
+    if (object == QCoreApplication::instance())
+        return new AccessibleProgram;
     if (className == QLatin1String("ClickLabel"))
         return new AccessibleClickLabel(static_cast<ClickLabel*>(object));
     if (className == QLatin1String("TextLine"))
@@ -523,4 +562,7 @@ void installAccessibleInterfaces() {
     QCoreApplication::instance()->installEventFilter(
         new ReplayedMenuKeys(QCoreApplication::instance()));
     QAccessible::installFactory(accessibleFor);
+    // Made again by the factory, should a reader have asked for the program before.
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(QCoreApplication::instance())));
 }

@@ -173,34 +173,6 @@ private:
     int widthLimit_ = 0;
 };
 
-// A topic shown over the window that asked for it. A window of its own rather than a
-// menu-like pop-up, so that a screen reader finds it among the program's windows; as a pop-up
-// it has no frame, and closes with Esc, which gives the keys back to that window, or as soon
-// as another window takes them.
-class PopupFrame : public QFrame {
-public:
-    explicit PopupFrame(QWidget* owner) : QFrame(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-        // Named before a screen reader asks: its accessible interface is chosen by this name.
-        setObjectName(QStringLiteral("HelpPopup"));
-        setAttribute(Qt::WA_DeleteOnClose);
-        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        esc->setContext(Qt::WindowShortcut);
-        connect(esc, &QShortcut::activated, this, [this] {
-            QWidget* asked = parentWidget() ? parentWidget()->window() : nullptr;
-            close();
-            if (asked && asked->isVisible())
-                asked->activateWindow();
-        });
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::WindowDeactivate && isVisible())
-            close();
-        return QFrame::event(event);
-    }
-};
-
 constexpr int PopupWidth = 340;
 // Between the help window and the window it was called from.
 constexpr int Gap = 8;
@@ -468,7 +440,10 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     if (popup_)
         popup_->close();
     const Page p = page(QString::number(context));
-    auto* frame = new PopupFrame(from ? from->window() : nullptr);
+    auto* frame = new QFrame(from ? from->window() : nullptr, Qt::Popup);
+    // Named before a screen reader asks: its accessible interface is chosen by this name.
+    frame->setObjectName(QStringLiteral("HelpPopup"));
+    frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setFrameShape(QFrame::Box);
     frame->setStyleSheet(QStringLiteral("QFrame#HelpPopup { background: #fffbe6; "
                                         "border: 1px solid #6b5d2e; }"));
@@ -517,7 +492,6 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
     frame->setAccessibleName(p.title);
     frame->move(pos);
     frame->show();
-    frame->activateWindow();
     // The keys read the topic, and Esc gives the focus back to the window.
     browser->setFocus(Qt::PopupFocusReason);
     // Again once shown: some platforms count a frame the pop-up does not have until then.
