@@ -194,11 +194,37 @@ void Grid::updateGeometries() {
     alignTopRow();
 }
 
+int Grid::filledRows() const {
+    int rows = cells_->rowCount();
+    const auto blank = [this](int row) {
+        for (int c = 0; c < GridCells::Columns; ++c)
+            if (!cells_->text(row, c).isEmpty())
+                return false;
+        return true;
+    };
+    while (rows > 0 && blank(rows - 1))
+        --rows;
+    return rows;
+}
+
+bool Grid::toldOf(const QModelIndex& index) const {
+    return hasFocus() && index.isValid() && index.row() < filledRows();
+}
+
 void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    if (hasFocus())
+    if (toldOf(current))
         QTableView::currentChanged(current, previous);
     else
         QAbstractItemView::currentChanged(current, previous);
+}
+
+void Grid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    const QModelIndexList now = selected.indexes();
+    const QModelIndexList before = deselected.indexes();
+    if ((now.isEmpty() || toldOf(now.front())) && (before.isEmpty() || toldOf(before.front())))
+        QTableView::selectionChanged(selected, deselected);
+    else
+        QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void Grid::focusInEvent(QFocusEvent* event) {
@@ -209,7 +235,7 @@ void Grid::focusInEvent(QFocusEvent* event) {
         this,
         [this] {
             const QModelIndex current = selection_->currentIndex();
-            if (hasFocus() && current.isValid() && QAccessible::isActive())
+            if (toldOf(current) && QAccessible::isActive())
                 QTableView::currentChanged(current, current);
         },
         Qt::QueuedConnection);

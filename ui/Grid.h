@@ -28,6 +28,9 @@ public:
     void setColumnWidths(std::initializer_list<int> widths);
     // The current grid row (1..), 0 when there is none.
     int currentRow() const;
+    // The data rows up to the last one that holds any text: the table a screen reader is
+    // told of, without the blank rows an empty table shows.
+    int filledRows() const;
     // Moves the current row there (rowChanging comes first) and scrolls it into view.
     void setCurrentRow(int row);
 
@@ -44,9 +47,14 @@ protected:
     // A screen reader hears of the current cell only while the grid has the focus, and of the
     // current row as soon as it takes the focus.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // Whether a screen reader hears of this cell: the grid has the focus, and the cell is
+    // among the rows it is told of.
+    bool toldOf(const QModelIndex& index) const;
     // Puts the row the scroll bar names at the top, whole.
     void alignTopRow();
 

@@ -135,6 +135,12 @@ public:
     }
 
 protected:
+    // Tab moves from link to link within the text before it leaves it.
+    bool focusNextPrevChild(bool next) override {
+        const bool moved = QTextBrowser::focusNextPrevChild(next);
+        tellLinkReached(this);
+        return moved;
+    }
     QVariant loadResource(int type, const QUrl& name) override {
         if (type == QTextDocument::ImageResource && name.isRelative() && !folder_.isEmpty()) {
             const QString path = QDir(folder_).filePath(name.path());
@@ -333,12 +339,15 @@ void HelpViewer::display(const QString& topic) {
     window_->ensurePolished();
     window_->layout()->activate();
     text->setPictureWidthLimit(text->widestFittingPicture());
-    text->setHtml(p.html);
+    // The title first: a screen reader tells the new topic by it before the text changes.
     window_->setWindowTitle(
         QStringLiteral("Справка: %1")
             .arg(topic == contentsTopic ? QStringLiteral("Содержание") : p.title));
+    tellRetitled(window_);
+    text->setHtml(p.html);
     back_->setEnabled(historyAt_ > 0);
     forward_->setEnabled(historyAt_ + 1 < history_.size());
+    tellTopicShown(text);
 }
 
 void HelpViewer::visit(const QString& topic) {
@@ -412,6 +421,7 @@ void HelpViewer::showPopup(QWidget* from, int context, QPoint globalPos) {
         popup_->close();
     const Page p = page(QString::number(context));
     auto* frame = new QFrame(from ? from->window() : nullptr, Qt::Popup);
+    // Named before a screen reader asks: its accessible interface is chosen by this name.
     frame->setObjectName(QStringLiteral("HelpPopup"));
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setFrameShape(QFrame::Box);

@@ -63,6 +63,11 @@ private slots:
     void namedAfterTheirLabels_data();
     void namedAfterTheirLabels();
     void gridNamesItsColumns();
+    void gridTellsTheRowsItHolds_data();
+    void gridTellsTheRowsItHolds();
+    void helpTextReadsWhole_data();
+    void helpTextReadsWhole();
+    void popupAmongTheWindows();
     void clickedLabelsArePressed_data();
     void clickedLabelsArePressed();
 };
@@ -176,6 +181,115 @@ void TstAccess::gridNamesItsColumns() {
     QAccessibleInterface* cell = table->cellAt(1, 3);
     QVERIFY(cell);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("3"));
+}
+
+void TstAccess::gridTellsTheRowsItHolds_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("focusedCell"); // empty: the grid itself has the focus
+    QTest::newRow("three rows, on the last") << 3 << "3";
+    QTest::newRow("one row") << 1 << "1";
+    // The grid shows seven blank rows then; none of them is a row of the table.
+    QTest::newRow("empty table") << 0 << "";
+}
+
+// A reader hears of the rows that hold a transition, the current one selected and its cell
+// focused, and of no cell where there is none.
+void TstAccess::gridTellsTheRowsItHolds() {
+    QFETCH(int, rows);
+    QFETCH(QString, focusedCell);
+    AllWindows all;
+    std::vector<tcoder::TTransition> table;
+    for (int r = 1; r <= rows; ++r)
+        table.push_back({r, r % 3 + 1, r});
+    setTable(all.ts.store, table);
+    QVERIFY(all.open(&all.editor));
+    auto* view = all.editor.findChild<QTableView*>("SGData");
+    QVERIFY(view->hasFocus());
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface* t = grid->tableInterface();
+    QCOMPARE(t->rowCount(), rows);
+    QCOMPARE(t->columnCount(), 4);
+    QCOMPARE(grid->childCount(), (rows + 1) * 5);
+    QVERIFY(!t->cellAt(rows, 0));
+    QAccessibleInterface* focused = grid->focusChild();
+    QCOMPARE(focused ? focused->text(QAccessible::Name) : QString(), focusedCell);
+    if (rows == 0) {
+        QVERIFY(t->selectedRows().isEmpty());
+        return;
+    }
+    QCOMPARE(t->selectedRows(), QList<int>{rows - 1});
+    QVERIFY(focused->state().focused && focused->state().selected);
+    QCOMPARE(focused->tableCellInterface()->rowIndex(), rows - 1);
+    // Each part is found again where the grid's events count it.
+    for (int i = 0; i < grid->childCount(); ++i)
+        QCOMPARE(grid->indexOfChild(grid->child(i)), i);
+    QCOMPARE(t->cellAt(0, 1)->tableCellInterface()->columnHeaderCells().value(0)->text(
+                 QAccessible::Name),
+             QStringLiteral("Нач.сост"));
+}
+
+void TstAccess::helpTextReadsWhole_data() {
+    QTest::addColumn<int>("context");
+    for (int context : {0, 10, 12, 20, 22, 41, 51, 52})
+        QTest::addRow("topic %d", context) << context;
+}
+
+// The help text as a reader takes it: every line whole, one run of text attributes that holds
+// every character (a reader that is handed runs of no length drops a line's last character),
+// no marks the toolkit keeps for frames of tables, and every link a part of the text.
+void TstAccess::helpTextReadsWhole() {
+    QFETCH(int, context);
+    HelpViewer help;
+    help.setHelpFile(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/../../share/tcoder/Help/Help.hlp"));
+    help.showTopic(nullptr, context);
+    QAccessibleInterface* doc = QAccessible::queryAccessibleInterface(help.browser());
+    QAccessibleTextInterface* text = doc->textInterface();
+    QVERIFY(text);
+    const int count = text->characterCount();
+    const QString all = text->text(0, count);
+    QCOMPARE(all.size(), count);
+    for (QChar c : all)
+        QVERIFY2(c.unicode() < 0xfdd0 || c.unicode() > 0xfdef, qPrintable(all));
+    QString lines;
+    for (int offset = 0; offset < count;) {
+        int start = -1, end = -1;
+        lines += text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(start, offset);
+        QVERIFY(end > start);
+        offset = end;
+    }
+    QCOMPARE(lines, all);
+    for (int offset = 0; offset < count; ++offset) {
+        int start = -1, end = -1;
+        text->attributes(offset, &start, &end);
+        QVERIFY2(start <= offset && offset < end, qPrintable(QString::number(offset)));
+    }
+    QStringList links;
+    for (int i = 0; i < doc->childCount(); ++i)
+        if (doc->child(i)->role() == QAccessible::Link)
+            links << doc->child(i)->text(QAccessible::Name);
+    QVERIFY(!links.isEmpty());
+    for (const QString& link : links)
+        QVERIFY2(all.simplified().contains(link), qPrintable(link));
+}
+
+// A help pop-up is one of the program's windows for a reader, with its topic as its name.
+void TstAccess::popupAmongTheWindows() {
+    AllWindows all;
+    HelpViewer help;
+    help.setHelpFile(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/../../share/tcoder/Help/Help.hlp"));
+    QVERIFY(all.open(&all.editor));
+    help.showPopup(&all.editor, 22, all.editor.mapToGlobal(QPoint(0, 0)));
+    QVERIFY(waitFocusWindow(help.popup()));
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(help.popup());
+    QVERIFY(app->indexOfChild(popup) >= 0);
+    QCOMPARE(popup->parent(), app);
+    QCOMPARE(popup->role(), QAccessible::Window);
+    QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("Работа с данными"));
+    QVERIFY(popup->state().active);
 }
 
 void TstAccess::clickedLabelsArePressed_data() {

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void mainWindowHasNoDefaultButton();
     void spinEditSteps_data();
     void spinEditSteps();
+    void altReachesTheMenuBar();
 };
 
 void TstKeys::enterPresses_data() {
@@ -360,6 +362,22 @@ void TstKeys::spinEditSteps() {
         QTest::keyClick(e, Qt::Key(key));
         QCOMPARE(e->text(), QString::number(value));
     }
+}
+
+// Alt alone takes the keys to the menu bar, whose menus ("Помощь") have no key of their own;
+// Right moves on to the next menu, Down opens it.
+void TstKeys::altReachesTheMenuBar() {
+    AllWindows all;
+    QVERIFY(all.open(&all.main));
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key_Alt, Qt::AltModifier);
+    auto* bar = all.main.findChild<QMenuBar*>();
+    QVERIFY(bar);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QCOMPARE(bar->activeAction()->text(), QStringLiteral("Импорт /Експорт"));
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(bar->activeAction()->text(), QStringLiteral("Помощь"));
 }
 
 WINDOW_TEST_MAIN(TstKeys)

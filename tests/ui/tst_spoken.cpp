@@ -4,13 +4,21 @@
 // name and value, the line a caret reaches, a spin edit's new value. The focus is always told
 // before anything the control does on taking it.
 #include "AllWindows.h"
+#include "Dialogs.h"
 #include "HelpViewer.h"
 #include "ModalAnswerer.h"
+#include "TableFile.h"
 #include "WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <private/qguiapplication_p.h>
@@ -26,10 +34,10 @@ struct Heard {
 };
 
 std::vector<Heard>* heard = nullptr;
-// Where the reader's focus is: the window, the control and the cell of a table.
+// Where the reader's focus is: the window, and the object it follows there (a control, or a
+// part of one such as a table's cell), known as a reader knows it, by its identity.
 QPointer<QWidget> lastWindow;
-QPointer<QObject> lastFocus;
-int lastChild = -1;
+QAccessible::Id lastFocus = 0;
 
 QString valueOf(QAccessibleInterface* iface) {
     if (QAccessibleTextInterface* text = iface->textInterface()) {
@@ -42,38 +50,38 @@ QString valueOf(QAccessibleInterface* iface) {
 
 QString nameAndValue(QAccessibleInterface* iface) {
     const QString name = iface->text(QAccessible::Name).trimmed();
+    if (iface->role() == QAccessible::Link)
+        return name + QStringLiteral(" (ссылка)");
     const QString value = valueOf(iface);
     return value.isEmpty() || value == name ? name : name + QStringLiteral(": ") + value;
 }
 
 // The reader follows the focus, into file dialogs too, which are the toolkit's and not
-// recorded here. It says nothing new of what it said last of the same control: a focus it
+// recorded here. It says nothing new of what it said last of the same object: a focus it
 // already follows, a caret still on the same line, a value it told.
 void record(QAccessibleEvent* event) {
     QObject* object = event->object();
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!heard || !widget)
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (!heard || !widget || !iface)
         return;
     const QAccessible::Event type = event->type();
+    const QAccessible::Id id = QAccessible::uniqueId(iface);
     if (qobject_cast<QFileDialog*>(widget->window())) {
         if (type == QAccessible::Focus) {
             lastWindow = widget->window();
-            lastFocus = object;
+            lastFocus = id;
         }
         return;
     }
-    QAccessibleInterface* iface = event->accessibleInterface();
-    if (!iface)
-        return;
     const auto say = [&](const QString& said) {
         if (heard->empty() || heard->back().object != object || heard->back().said != said)
             heard->push_back({type, object, said});
     };
     if (type == QAccessible::Focus) {
-        if (object == lastFocus && event->child() == lastChild)
+        if (id == lastFocus)
             return;
-        lastFocus = object;
-        lastChild = event->child();
+        lastFocus = id;
         if (widget->window() != lastWindow) {
             lastWindow = widget->window();
             QAccessibleInterface* window = QAccessible::queryAccessibleInterface(lastWindow);
@@ -84,13 +92,20 @@ void record(QAccessibleEvent* event) {
                      (description.isEmpty() ? QString() : QStringLiteral(" — ") + description)});
         }
         say(nameAndValue(iface));
+    } else if (type == QAccessible::NameChanged && widget == lastWindow) {
+        say(iface->text(QAccessible::Name).trimmed());
     } else if (type == QAccessible::ValueChanged && widget->hasFocus()) {
         say(QStringLiteral("= ") +
             static_cast<QAccessibleValueChangeEvent*>(event)->value().toString());
     } else if ((type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) &&
-               widget->hasFocus() && iface->textInterface() &&
-               !(heard->back().object == object && heard->back().said == nameAndValue(iface))) {
-        say(valueOf(iface));
+               widget->hasFocus() && iface->textInterface()) {
+        // A caret that moves in the focused text while the reader follows another object (a
+        // link of it) brings the reader back to the text, without a word.
+        if (id != lastFocus)
+            lastFocus = id;
+        else if (!(heard->back().object == object && heard->back().said == nameAndValue(iface))) {
+            say(valueOf(iface));
+        }
     }
 }
 
@@ -116,7 +131,10 @@ private slots:
     void cleanupTestCase();
     void windowsAsTheyAreHeard_data();
     void windowsAsTheyAreHeard();
+    void keysBackAfterFileDialogs_data();
+    void keysBackAfterFileDialogs();
     void helpButtonsKeepTheKeyGuard();
+    void altReachesTheMenuBarThroughAReader();
 };
 
 void TstSpoken::initTestCase() {
@@ -180,6 +198,20 @@ void TstSpoken::windowsAsTheyAreHeard_data() {
         << QStringList{
                editor, "Таблица переходов автомата", "3", editor, "Текст справки: Работа с данными",
                editor, "Таблица переходов автомата", "3"};
+    QTest::newRow("help window: links reached by Tab, each topic told as it opens")
+        << "Form2" << QStringList{"F1", "Tab", "Tab", "Return", "Alt+Left"}
+        << QStringList{"ТИМРА — ОКРАН Кафедра ЖУВЕ Учебный курс ТИМРА кодирование внутренних "
+                       "состояний автомата",
+                       "OK",
+                       "Справка: Заставка",
+                       "Текст справки: Заставка",
+                       "Основное окно (ссылка)",
+                       "Содержание (ссылка)",
+                       "Справка: Содержание",
+                       "Текст справки: Справка программы ТИМРА",
+                       "Справка: Заставка",
+                       "Заставка",
+                       "Текст справки: Заставка"};
     QTest::newRow("result window: every code and the quality")
         << "Out_form" << QStringList{"Tab", "Tab", "Down", "Down", "Tab"}
         << QStringList{
@@ -213,8 +245,7 @@ void TstSpoken::windowsAsTheyAreHeard() {
     qApp->installEventFilter(&f1);
     std::vector<Heard> events;
     lastWindow = nullptr;
-    lastFocus = nullptr;
-    lastChild = -1;
+    lastFocus = 0;
     heard = &events;
     QDialog* w = all.byName(window);
     QVERIFY(all.open(w));
@@ -222,9 +253,12 @@ void TstSpoken::windowsAsTheyAreHeard() {
     QCoreApplication::sendPostedEvents();
     for (const QString& step : steps) {
         act(w, step);
-        QCoreApplication::sendPostedEvents();
+        // A pop-up and the window it leaves take and give back the keys through the desktop.
         if (step == QLatin1String("F1"))
-            QVERIFY(help.popup() && waitExposed(help.popup()));
+            QVERIFY(waitFocusWindow(help.popup() ? help.popup() : help.window()));
+        else if (step == QLatin1String("Esc"))
+            QVERIFY(waitFocusWindow(w));
+        QCoreApplication::sendPostedEvents();
     }
     heard = nullptr;
     qApp->removeEventFilter(&f1);
@@ -241,9 +275,83 @@ void TstSpoken::windowsAsTheyAreHeard() {
     for (const Heard& h : events) {
         if (h.type == QAccessible::Focus)
             focused = h.object;
-        else
+        else if (h.type != QAccessible::NameChanged)
             QVERIFY2(h.object == focused, qPrintable(h.said));
     }
+}
+
+void TstSpoken::keysBackAfterFileDialogs_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed"); // the name typed into the dialog; empty: Esc
+    QTest::addColumn<bool>("fails");    // an error box follows the dialog
+    QTest::newRow("open, a table read") << "Alt+L"
+                                        << "table.prs" << false;
+    QTest::newRow("open, a file that cannot be opened") << "Alt+L"
+                                                        << "missing.prs" << true;
+    QTest::newRow("open, cancelled") << "Alt+L"
+                                     << "" << false;
+    QTest::newRow("save") << "Alt+S"
+                          << "saved.prs" << false;
+}
+
+// Once a file dialog has closed (and the error box after it, when one comes), the window that
+// opened it has the keys again, and a reader is told so with the control that has them.
+void TstSpoken::keysBackAfterFileDialogs() {
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    QFile table(dir.filePath(QStringLiteral("table.prs")));
+    tcoder::RowTable rows{};
+    rows[1] = {1, 2, 5};
+    QVERIFY(table.open(QIODevice::WriteOnly) &&
+            table.write(tcoder::TableFileBytes(1, 2, rows)) > 0);
+    table.close();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TestServices ts;
+    QtFileChooser files;
+    QtMessageBoxes boxes(ts.help);
+    Services services{ts.store, boxes, files, ts.help, QStringLiteral(",")};
+    TMain_form main(services);
+    setTable(ts.store, {{1, 2, 5}, {2, 3, 3}});
+    main.mpShowRes();
+    main.show();
+    main.activateWindow();
+    QVERIFY(waitFocusWindow(&main));
+    ModalAnswerer dialog(
+        [&](QWidget* modal) {
+            auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            WAIT_VERIFY(name->hasFocus());
+            if (typed.isEmpty()) {
+                QTest::keyClick(name, Qt::Key_Escape);
+                return;
+            }
+            typeText(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        },
+        key == QLatin1String("Alt+L") ? QStringLiteral("odPerStat") : QStringLiteral("sdPerStat"));
+    ModalAnswerer box([](QWidget* modal) { QVERIFY(clickBoxButton(modal, QMessageBox::Ok)); },
+                      QStringLiteral("MessageBox"));
+    std::vector<Heard> events;
+    lastWindow = &main;
+    lastFocus =
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(QApplication::focusWidget()));
+    heard = &events;
+    act(&main, key);
+    QVERIFY(waitFocusWindow(&main));
+    QCoreApplication::sendPostedEvents();
+    heard = nullptr;
+    QDir::setCurrent(before);
+    QVERIFY(dialog.answered());
+    QCOMPARE(box.answered(), fails);
+    QStringList spoken;
+    for (const Heard& h : events)
+        spoken << h.said;
+    QVERIFY2(spoken.size() >= 2, qPrintable(spoken.join(QStringLiteral(" | "))));
+    QCOMPARE(spoken.mid(spoken.size() - 2),
+             QStringList({"Кодирование внутренних состояний автомата", "Исходные данные"}));
 }
 
 // Назад disables itself on the first topic and the toolkit moves the focus on: Space then
@@ -263,6 +371,43 @@ void TstSpoken::helpButtonsKeepTheKeyGuard() {
     QVERIFY(!back->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(help.currentTopic(), QStringLiteral("20"));
+}
+
+// A screen reader on the desktop bus sees each key before the program: the toolkit holds the
+// key back from the window and hands it a copy once the reader has let it through, here after
+// the whole key. The menu bar has taken Alt from the key itself by then; the copies must not
+// take it back out.
+void TstSpoken::altReachesTheMenuBarThroughAReader() {
+    struct ReaderFirst : QObject {
+        std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> held;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+                !event->spontaneous() || !watched->isWindowType())
+                return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            held.emplace_back(watched, std::make_unique<QKeyEvent>(key->type(), key->key(),
+                                                                   key->modifiers(), key->text()));
+            return true;
+        }
+        void letThrough() {
+            for (auto& [target, copy] : held)
+                if (target)
+                    QCoreApplication::postEvent(target, copy.release());
+            held.clear();
+            QCoreApplication::sendPostedEvents();
+        }
+    } reader;
+    AllWindows all;
+    QVERIFY(all.open(&all.main));
+    auto* bar = all.main.findChild<QMenuBar*>();
+    qApp->installEventFilter(&reader);
+    QTest::keyClick(all.main.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    reader.letThrough();
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QTest::keyClick(all.main.windowHandle(), Qt::Key_Right);
+    reader.letThrough();
+    qApp->removeEventFilter(&reader);
+    QCOMPARE(bar->activeAction()->text(), QStringLiteral("Помощь"));
 }
 
 WINDOW_TEST_MAIN(TstSpoken)
