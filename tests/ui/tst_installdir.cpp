@@ -267,9 +267,13 @@ void TstInstallDir::buildTreeSettingsFindHelp() {
 void TstInstallDir::prefixOfItsOwnKeepsTheRecord_data() {
     QTest::addColumn<Record>("system");
     QTest::addColumn<QString>("expected");
+#ifdef Q_OS_WIN
+    QTest::newRow("the registry only") << Record() << QString();
+#else
     QTest::newRow("only the prefix's") << Record() << QStringLiteral("/home/s/.local/share/tcoder");
     QTest::newRow("the system's first")
         << Record("[1.0]\nInstallDir=/usr/share/tcoder\n") << QStringLiteral("/usr/share/tcoder");
+#endif
 }
 
 // An installation below a prefix of its own (cmake --install --prefix ~/.local, no root) has
