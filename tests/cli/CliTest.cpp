@@ -769,7 +769,7 @@ TEST(Program, HugeLineTakesNoMemoryToSpeakOf) {
     EXPECT_NE(r.err.find(huge + ":3: line longer than 65536 bytes"), std::string::npos) << r.err;
     if (baseline.maxResidentKiB < 0)
         GTEST_SKIP() << NoPeakMemory;
-    // Holding the line once would take 32 MiB; holding it as the old reader did, 22 times.
+    // Holding the line even once would take 32 MiB: the reader keeps at most the 64 KiB it allows.
     EXPECT_LT(r.maxResidentKiB, baseline.maxResidentKiB + 4096)
         << "baseline " << baseline.maxResidentKiB << " KiB";
 }
