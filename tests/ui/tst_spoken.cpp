@@ -85,7 +85,10 @@ void record(QAccessibleEvent* event) {
         if (widget->window() != lastWindow) {
             lastWindow = widget->window();
             QAccessibleInterface* window = QAccessible::queryAccessibleInterface(lastWindow);
-            const QString description = window->text(QAccessible::Description);
+            // A message box is an alert, read whole as it opens: its title and its text.
+            const QString description = window->role() == QAccessible::AlertMessage
+                                            ? window->text(QAccessible::Value).trimmed()
+                                            : window->text(QAccessible::Description);
             heard->push_back(
                 {type, object,
                  window->text(QAccessible::Name).trimmed() +
@@ -350,6 +353,7 @@ void TstSpoken::keysBackAfterFileDialogs() {
     for (const Heard& h : events)
         spoken << h.said;
     QVERIFY2(spoken.size() >= 2, qPrintable(spoken.join(QStringLiteral(" | "))));
+    QCOMPARE(spoken.contains(QStringLiteral("Ошибка — Ошибка открытия файла")), fails);
     QCOMPARE(spoken.mid(spoken.size() - 2),
              QStringList({"Кодирование внутренних состояний автомата", "Исходные данные"}));
 }
