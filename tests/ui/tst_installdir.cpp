@@ -268,8 +268,10 @@ void TstInstallDir::prefixOfItsOwnKeepsTheRecord_data() {
     QTest::addColumn<Record>("system");
     QTest::addColumn<QString>("expected");
     QTest::newRow("only the prefix's") << Record() << QStringLiteral("/home/s/.local/share/tcoder");
+#ifndef Q_OS_WIN
     QTest::newRow("the system's first")
         << Record("[1.0]\nInstallDir=/usr/share/tcoder\n") << QStringLiteral("/usr/share/tcoder");
+#endif
 }
 
 // An installation below a prefix of its own (cmake --install --prefix ~/.local, no root) has
