@@ -110,13 +110,17 @@ proof_folder() { # WINDOWS-FOLDER
 }
 
 # A window manager for the steps that activate windows, once it manages the screen; it ends
-# with the step.
+# with the step. It replaces one that another step left ending.
 start_window_manager() {
-  openbox >/dev/null 2>&1 &
+  openbox --replace >>"$build/openbox.log" 2>&1 &
   wm_pid=$!
   trap 'kill "$wm_pid" 2>/dev/null || true' EXIT
-  managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  eventually managing || fail "openbox did not start"
+  managing() {
+    local id
+    id="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')"
+    [ -n "$id" ] && kill -0 "$wm_pid" 2>/dev/null && xprop -id "$id" _NET_WM_NAME >/dev/null 2>&1
+  }
+  eventually managing || fail "openbox did not start: $(tail -3 "$build/openbox.log")"
 }
 
 # Every Windows has a console font, which a prefix that sees none of this machine's fonts
