@@ -53,26 +53,32 @@ set_decimal() { # SEPARATOR
   reg_import '[HKEY_CURRENT_USER\Control Panel\International]' "\"sDecimal\"=\"$1\""
 }
 
-# The window of a program under Wine whose title is exactly TITLE, once it is shown.
-wine_window() { # TITLE [CLASS]
-  local id i
-  for i in $(seq 1 600); do
-    for id in $(xdotool search --onlyvisible --class "${2:-tcoder.exe}" 2>/dev/null || true); do
-      [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
-    done
-    sleep 0.05
+# Runs COMMAND until it succeeds. The limit, two minutes, only keeps a proof that has gone
+# wrong from hanging: what is waited for comes within a second or two, on a busy machine too.
+eventually() { # COMMAND...
+  local i
+  for i in $(seq 1 1200); do
+    "$@" && return 0
+    sleep 0.1
   done
   return 1
 }
 
-# Waits until the process ends (for at most a minute); false when it is still running.
-wait_gone() { # PID
-  local i
-  for i in $(seq 1 600); do
-    kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
-    sleep 0.1
+# The window of a program under Wine whose title is exactly TITLE, once it is shown.
+shown_window() { # TITLE [CLASS]
+  local id
+  for id in $(xdotool search --onlyvisible --class "${2:-tcoder.exe}" 2>/dev/null || true); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
   done
   return 1
+}
+wine_window() { eventually shown_window "$@"; } # TITLE [CLASS]
+
+# Waits until the process ends; false when it does not.
+gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_gone() { # PID
+  eventually gone "$1" || return 1
+  wait "$1" 2>/dev/null || true
 }
 
 # The proof's prefix and what the installer puts there.
@@ -104,17 +110,17 @@ proof_folder() { # WINDOWS-FOLDER
 }
 
 # A window manager for the steps that activate windows, once it manages the screen; it ends
-# with the step.
+# with the step. It replaces one that another step left ending.
 start_window_manager() {
-  openbox >/dev/null 2>&1 &
+  openbox --replace >>"$build/openbox.log" 2>&1 &
   wm_pid=$!
   trap 'kill "$wm_pid" 2>/dev/null || true' EXIT
-  local i
-  for i in $(seq 1 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.05
-  done
-  fail "openbox did not start"
+  managing() {
+    local id
+    id="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')"
+    [ -n "$id" ] && kill -0 "$wm_pid" 2>/dev/null && xprop -id "$id" _NET_WM_NAME >/dev/null 2>&1
+  }
+  eventually managing || fail "openbox did not start: $(tail -3 "$build/openbox.log")"
 }
 
 # Every Windows has a console font, which a prefix that sees none of this machine's fonts
