@@ -59,10 +59,22 @@ if(TCODER_MANPAGES)
   set(man ${CMAKE_BINARY_DIR}/man)
   set(pages)
   if(TARGET tcoder)
-    # With the paths this build installs to.
-    configure_file(${PROJECT_SOURCE_DIR}/data/man/tcoder.1 ${man}/tcoder.1 @ONLY)
-    tcoder_gzip(${man}/tcoder.1 ${man}/tcoder.1.gz)
-    list(APPEND pages ${man}/tcoder.1.gz)
+    # The page names the installation's own paths, which are known only when installing
+    # (cpack installs with a prefix of its own): it is made then.
+    file(CONFIGURE OUTPUT ${man}/install-tcoder-page.cmake @ONLY CONTENT [=[
+set(PROJECT_VERSION "@PROJECT_VERSION@")
+set(TCODER_RELEASE_MONTH "@TCODER_RELEASE_MONTH@")
+set(TCODER_SYSTEM_CONFIG_DIR "@TCODER_SYSTEM_CONFIG_DIR@")
+include("@PROJECT_SOURCE_DIR@/cmake/SettingsFolder.cmake")
+tcoder_settings_folder("${CMAKE_INSTALL_PREFIX}" TCODER_SETTINGS_FOLDER)
+set(TCODER_HELP_FILE "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_DATADIR@/tcoder/Help/Help.hlp")
+configure_file("@PROJECT_SOURCE_DIR@/data/man/tcoder.1" "@man@/installed/tcoder.1" @ONLY)
+execute_process(COMMAND gzip -9nc "@man@/installed/tcoder.1"
+                OUTPUT_FILE "@man@/installed/tcoder.1.gz" COMMAND_ERROR_IS_FATAL ANY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_MANDIR@/man1" TYPE FILE
+     FILES "@man@/installed/tcoder.1.gz")
+]=])
+    install(SCRIPT ${man}/install-tcoder-page.cmake)
   endif()
   if(TARGET tcoder-cli)
     # Made from the tool's own help of every command and --version, so the page cannot drift
@@ -77,8 +89,10 @@ if(TCODER_MANPAGES)
     tcoder_gzip(${man}/tcoder-cli.1 ${man}/tcoder-cli.1.gz)
     list(APPEND pages ${man}/tcoder-cli.1.gz)
   endif()
-  add_custom_target(tcoder_manpages ALL DEPENDS ${pages})
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(pages)
+    add_custom_target(tcoder_manpages ALL DEPENDS ${pages})
+    install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()
 
 if(TCODER_DEB)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ TEST(ReadWords, RefusesWhatNoOptionIs) {
     }
 }
 
+// The lines help2man makes the manual page from: each option's help in a column of its own, a
+// name too long for it followed by two spaces, further lines of the help under the first.
+TEST(PrintOptions, LaysTheHelpOutInItsColumn) {
+    const OptionSpec specs[] = {{"--out", "-o", "PATH", "the file"},
+                                {"--json", "", "", "first line\nsecond line\nthird"},
+                                {"--a-very-long-name", "", "VALUE", "help"}};
+    std::ostringstream out;
+    PrintOptions(specs, out);
+    EXPECT_EQ(out.str(), "  -o, --out PATH    the file\n"
+                         "  --json            first line\n"
+                         "                    second line\n"
+                         "                    third\n"
+                         "  --a-very-long-name VALUE  help\n");
+}
+
 TEST(ReadWords, HelpWhereAnOptionCanStand) {
     EXPECT_FALSE(ReadWords(std::vector<std::string>{"a", "--help"}, Specs));
     EXPECT_FALSE(ReadWords(std::vector<std::string>{"-h"}, Specs));
@@ -112,6 +128,9 @@ TEST(CodeWords, GiveTheSearchItsLimits) {
     }
     EXPECT_EQ(Codes({"--jobs", "1024"}).limits()->jobs, 1024u);
     EXPECT_EQ(Codes({"--jobs", "9"}).limits()->jobs, 9u);
+    // A leading zero is a digit like the others.
+    EXPECT_EQ(Codes({"--jobs", "08"}).limits()->jobs, 8u);
+    EXPECT_EQ(Codes({"--nodes", "007"}).limits()->nodes, 7u);
 }
 
 TEST(CodeWords, RefuseValuesOutsideTheirRange) {
