@@ -271,7 +271,6 @@ void TstInstallDir::prefixOfItsOwnKeepsTheRecord_data() {
     QTest::newRow("the registry only") << Record() << QString();
 #else
     QTest::newRow("only the prefix's") << Record() << QStringLiteral("/home/s/.local/share/tcoder");
-#ifndef Q_OS_WIN
     QTest::newRow("the system's first")
         << Record("[1.0]\nInstallDir=/usr/share/tcoder\n") << QStringLiteral("/usr/share/tcoder");
 #endif
