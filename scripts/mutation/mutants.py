@@ -46,6 +46,29 @@ SUITES = {
 # have passed: most mutants fall to a quick test.
 SLOW_TEST_SECONDS = 0.3
 
+# A mutant runs the suites with whatever rights the run has. As root one mutant once made the
+# machine's /dev/null unwritable for everyone else (apt among them): the suites run as root get
+# a /dev of their own, in a mount namespace, with only the devices the tests use.
+PRIVATE_DEV = r"""
+set -e
+mount -t tmpfs -o mode=755,nosuid tcoder-mutant-dev /dev
+for device in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0 fuse:10:229; do
+  IFS=: read -r name major minor <<<"$device"
+  mknod -m 666 "/dev/$name" c "$major" "$minor"
+done
+mkdir /dev/shm /dev/pts
+ln -s /proc/self/fd /dev/fd
+ln -s fd/0 /dev/stdin; ln -s fd/1 /dev/stdout; ln -s fd/2 /dev/stderr
+exec "$@"
+"""
+
+
+def sandboxed(args):
+    if os.geteuid() != 0:
+        return args
+    return ["unshare", "--mount", "--propagation", "private", "bash", "-c", PRIVATE_DEV,
+            "private-dev", *args]
+
 
 # ---- The mutants ----------------------------------------------------------------------------
 
@@ -393,7 +416,7 @@ class Worker:
         if test_filter:
             args.append("--gtest_filter=" + test_filter)
         try:
-            r = self.run(args, timeout=timeout, cwd=binary.parent)
+            r = self.run(sandboxed(args), timeout=timeout, cwd=binary.parent)
         except subprocess.TimeoutExpired:
             return f"{suite}: still running after {timeout:.0f} s"
         if r.returncode == 0:
@@ -410,7 +433,7 @@ class Worker:
         for suite, path in SUITES.items():
             report = self.folder / f"{suite}.xml"
             start = time.monotonic()
-            r = self.run([str(self.build / path), f"--gtest_output=xml:{report}"],
+            r = self.run(sandboxed([str(self.build / path), f"--gtest_output=xml:{report}"]),
                          cwd=(self.build / path).parent)
             self.seconds[suite] = time.monotonic() - start
             if r.returncode != 0:
