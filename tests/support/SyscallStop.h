@@ -87,11 +87,21 @@ inline SignalledRun StopAtSystemCall(long call, int nth, const std::function<voi
 #endif
 }
 
-// Sends signal the `nth` time the child enters the call; it arrives as the call returns.
+// Sends signal the `nth` time the child enters the call; it arrives as the call returns. The
+// child takes the signal as a program started from a terminal would: a shell gives a job it
+// starts in the background SIGINT ignored, and the writer under test would then run on.
 inline SignalledRun SignalAtSystemCall(long call, int nth, int signal,
                                        const std::function<void()>& body) {
     return StopAtSystemCall(
-        call, nth, [signal](pid_t pid) { ::kill(pid, signal); }, body);
+        call, nth, [signal](pid_t pid) { ::kill(pid, signal); },
+        [signal, &body] {
+            std::signal(signal, SIG_DFL);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, signal);
+            ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+            body();
+        });
 }
 
 } // namespace tcoder::test
