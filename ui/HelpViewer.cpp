@@ -5,6 +5,7 @@
 #include "Properties.h"
 #include "WindowFrame.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -345,9 +346,18 @@ void HelpViewer::display(const QString& topic) {
             .arg(topic == contentsTopic ? QStringLiteral("Содержание") : p.title));
     tellRetitled(window_);
     text->setHtml(p.html);
+    // A reader reads a new topic only where the focus is, and passes over a new title: while one
+    // listens, a topic opened with a button (or any control but the text) focused gives the keys
+    // to the text, which is told as it takes them. Before the buttons change, so that the
+    // toolkit never moves the focus off one that disables itself. Without a reader the focus
+    // stays where the student put it.
+    const bool toText = QAccessible::isActive() && window_->isActiveWindow() && !text->hasFocus();
+    if (toText)
+        text->setFocus(Qt::OtherFocusReason);
     back_->setEnabled(historyAt_ > 0);
     forward_->setEnabled(historyAt_ + 1 < history_.size());
-    tellTopicShown(text);
+    if (!toText)
+        tellTopicShown(text);
 }
 
 void HelpViewer::visit(const QString& topic) {

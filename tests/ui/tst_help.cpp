@@ -6,6 +6,7 @@
 #include "ModalAnswerer.h"
 #include "WindowTestMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -70,6 +71,7 @@ private slots:
     void popupFitsItsText_data();
     void popupFitsItsText();
     void windowGoesBackAndForth();
+    void windowButtonsKeepTheKeyGuard();
     void windowBesideCaller_data();
     void windowBesideCaller();
     void windowPlacedByUserStays();
@@ -311,6 +313,26 @@ void TstHelp::windowGoesBackAndForth() {
     back->setFocus();
     QTest::keyClick(back, Qt::Key_Escape);
     QVERIFY(!w->isVisible());
+}
+
+// Назад disables itself on the first topic and the toolkit moves the focus on: Space then
+// presses nothing, as in every other window. (While a screen reader listens, the text takes
+// the focus instead.)
+void TstHelp::windowButtonsKeepTheKeyGuard() {
+    HelpViewer help;
+    help.setHelpFile(builtHelpFile());
+    help.showTopic(nullptr, 20);
+    QWidget* w = help.window();
+    QVERIFY(waitFocusWindow(w));
+    QTest::mouseClick(named<QAbstractButton>(w, "HelpContents"), Qt::LeftButton);
+    auto* back = named<QToolButton>(w, "HelpBack");
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Space);
+    QCOMPARE(help.currentTopic(), QStringLiteral("20"));
+    QVERIFY(!back->isEnabled());
+    QVERIFY(QApplication::focusWidget() != help.browser());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(help.currentTopic(), QStringLiteral("20"));
 }
 
 void TstHelp::windowBesideCaller_data() {

@@ -5,6 +5,7 @@
 // before anything the control does on taking it.
 #include "AllWindows.h"
 #include "Dialogs.h"
+#include "HelpContexts.h"
 #include "HelpViewer.h"
 #include "ModalAnswerer.h"
 #include "TableFile.h"
@@ -20,7 +21,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -74,8 +74,11 @@ void record(QAccessibleEvent* event) {
         }
         return;
     }
+    // A focus on another object (or on the same one made anew) is told again, whatever it
+    // says.
     const auto say = [&](const QString& said) {
-        if (heard->empty() || heard->back().object != object || heard->back().said != said)
+        if (type == QAccessible::Focus || heard->empty() || heard->back().object != object ||
+            heard->back().said != said)
             heard->push_back({type, object, said});
     };
     if (type == QAccessible::Focus) {
@@ -112,6 +115,29 @@ void record(QAccessibleEvent* event) {
     }
 }
 
+// What was said, in order, and whether nothing a control does on taking the focus reached the
+// reader before the focus itself.
+QStringList saidIn(const std::vector<Heard>& events) {
+    QStringList spoken;
+    for (const Heard& h : events)
+        spoken << h.said;
+    spoken.removeAll(QString());
+    return spoken;
+}
+
+bool focusToldFirst(const std::vector<Heard>& events) {
+    QObject* focused = nullptr;
+    for (const Heard& h : events) {
+        if (h.type == QAccessible::Focus)
+            focused = h.object;
+        else if (h.type != QAccessible::NameChanged && h.object != focused) {
+            qInfo().noquote() << "before its focus:" << h.said;
+            return false;
+        }
+    }
+    return true;
+}
+
 // A step of the student's: a key, or a text typed over the focused field's.
 void act(QWidget* window, const QString& step) {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
@@ -134,9 +160,10 @@ private slots:
     void cleanupTestCase();
     void windowsAsTheyAreHeard_data();
     void windowsAsTheyAreHeard();
+    void helpTopicsFromTheButtons_data();
+    void helpTopicsFromTheButtons();
     void keysBackAfterFileDialogs_data();
     void keysBackAfterFileDialogs();
-    void helpButtonsKeepTheKeyGuard();
     void altReachesTheMenuBarThroughAReader();
 };
 
@@ -266,21 +293,65 @@ void TstSpoken::windowsAsTheyAreHeard() {
     heard = nullptr;
     qApp->removeEventFilter(&f1);
 
-    QStringList spoken;
-    for (const Heard& h : events)
-        spoken << h.said;
-    spoken.removeAll(QString());
+    const QStringList spoken = saidIn(events);
     if (spoken != said)
         qInfo().noquote() << "heard:" << spoken.join(QStringLiteral(" | "));
     QCOMPARE(spoken, said);
-    // Nothing a control does on taking the focus reaches the reader before the focus itself.
-    QObject* focused = nullptr;
-    for (const Heard& h : events) {
-        if (h.type == QAccessible::Focus)
-            focused = h.object;
-        else if (h.type != QAccessible::NameChanged)
-            QVERIFY2(h.object == focused, qPrintable(h.said));
-    }
+    QVERIFY(focusToldFirst(events));
+}
+
+void TstSpoken::helpTopicsFromTheButtons_data() {
+    QTest::addColumn<QString>("focused"); // the control that has the focus
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("said");
+    const QStringList start{"Справка: Заставка", "Текст справки: Заставка"};
+    const QStringList contents{"Справка: Содержание", "Текст справки: Справка программы ТИМРА"};
+    QTest::newRow("Назад") << "HelpBack"
+                           << "Space" << start;
+    QTest::newRow("Вперёд") << "HelpForward"
+                            << "Space" << contents;
+    QTest::newRow("Содержание") << "HelpContents"
+                                << "Space" << contents;
+    QTest::newRow("Alt+Left on Закрыть") << "HelpClose"
+                                         << "Alt+Left" << start;
+}
+
+// A topic opened while a button of the help window has the focus is told as one the text
+// opens: as a new document, from its first line, once.
+void TstSpoken::helpTopicsFromTheButtons() {
+    QFETCH(QString, focused);
+    QFETCH(QString, key);
+    QFETCH(QStringList, said);
+    HelpViewer help;
+    help.setHelpFile(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/../../share/tcoder/Help/Help.hlp"));
+    // Visited: the start window's topic, the main window's, the contents; shown: the main
+    // window's, so that both arrows go somewhere.
+    help.showTopic(nullptr, tcoder::help::StartWindow);
+    QWidget* w = help.window();
+    QVERIFY(waitFocusWindow(w));
+    emit help.browser()->anchorClicked(QUrl(QStringLiteral("#20")));
+    QTest::mouseClick(named<QAbstractButton>(w, "HelpContents"), Qt::LeftButton);
+    QTest::mouseClick(named<QAbstractButton>(w, "HelpBack"), Qt::LeftButton);
+    QCOMPARE(help.currentTopic(), QStringLiteral("20"));
+    auto* button = named<QAbstractButton>(w, focused.toLatin1().constData());
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCoreApplication::sendPostedEvents();
+    std::vector<Heard> events;
+    lastWindow = w;
+    lastFocus = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(button));
+    heard = &events;
+    act(w, key);
+    QCoreApplication::sendPostedEvents();
+    heard = nullptr;
+    const QStringList spoken = saidIn(events);
+    if (spoken != said)
+        qInfo().noquote() << "heard:" << spoken.join(QStringLiteral(" | "));
+    QCOMPARE(spoken, said);
+    QVERIFY(focusToldFirst(events));
+    // The keys are where the reader reads: Down reads on.
+    QCOMPARE(QApplication::focusWidget(), help.browser());
 }
 
 void TstSpoken::keysBackAfterFileDialogs_data() {
@@ -356,25 +427,6 @@ void TstSpoken::keysBackAfterFileDialogs() {
     QCOMPARE(spoken.contains(QStringLiteral("Ошибка — Ошибка открытия файла")), fails);
     QCOMPARE(spoken.mid(spoken.size() - 2),
              QStringList({"Кодирование внутренних состояний автомата", "Исходные данные"}));
-}
-
-// Назад disables itself on the first topic and the toolkit moves the focus on: Space then
-// presses nothing, as in every other window.
-void TstSpoken::helpButtonsKeepTheKeyGuard() {
-    HelpViewer help;
-    help.setHelpFile(QCoreApplication::applicationDirPath() +
-                     QStringLiteral("/../../share/tcoder/Help/Help.hlp"));
-    help.showTopic(nullptr, 20);
-    QWidget* w = help.window();
-    QVERIFY(waitFocusWindow(w));
-    QTest::mouseClick(named<QAbstractButton>(w, "HelpContents"), Qt::LeftButton);
-    auto* back = named<QToolButton>(w, "HelpBack");
-    back->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(back, Qt::Key_Space);
-    QCOMPARE(help.currentTopic(), QStringLiteral("20"));
-    QVERIFY(!back->isEnabled());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QCOMPARE(help.currentTopic(), QStringLiteral("20"));
 }
 
 // A screen reader on the desktop bus sees each key before the program: the toolkit holds the
