@@ -1,5 +1,6 @@
 #include "CodeSearch.h"
 
+#include "Automorphisms.h"
 #include "Hungarian.h"
 #include "Math_1.h"
 
@@ -414,6 +415,27 @@ struct Machine {
         }
     }
 
+    // The machine order[first..] is searched from now on. Of the assignments that its
+    // automorphisms carry into each other, the search keeps those that give each state a
+    // smaller code than every state that an automorphism fixing the states before it maps it
+    // to. The first of each class in the order of the states, codes compared as numbers, is
+    // among them, and it also has the first state at code 0 and alike bits in order.
+    void Search(std::size_t first) {
+        from = first;
+        const std::size_t k = order.size() - from;
+        WeightMatrix w(k, std::vector<int64_t>(k, 0));
+        for (std::size_t i = 0; i < k; ++i)
+            for (const Link& l : Links(order[from + i]))
+                if (Member(l.v))
+                    w[i][static_cast<std::size_t>(pos[static_cast<std::size_t>(l.v)]) - from] = l.w;
+        const std::vector<std::vector<int>> orbits = StabiliserOrbits(w);
+        above.assign(static_cast<std::size_t>(n), {});
+        for (std::size_t i = 0; i < k; ++i)
+            for (int j : orbits[i])
+                above[static_cast<std::size_t>(order[from + i])].push_back(
+                    order[from + static_cast<std::size_t>(j)]);
+    }
+
     // The machine.
     const int32_t n;
     const int len;
@@ -427,6 +449,8 @@ struct Machine {
     std::size_t from = 0; // the machine searched is order[from..]
     // levelFloor[k]: the optimum of the machine order[k..] (its floor while it is searched).
     std::vector<int64_t> levelFloor;
+    // above[u]: the states that take higher codes than u in the machine searched.
+    std::vector<std::vector<int>> above;
 };
 
 // A child of a node: a code for the node's next state and the least any assignment below
@@ -701,17 +725,25 @@ private:
             Leaf(cost);
             return false;
         }
+        const CodeMasks before = open_;
+        if (depth > m_.from) {
+            const int placed = m_.Order(depth - 1);
+            const uint32_t at = code_[static_cast<std::size_t>(placed)];
+            for (int u : m_.above[static_cast<std::size_t>(placed)])
+                open_[static_cast<std::size_t>(u)] &= ~((uint64_t{2} << at) - 1);
+        }
         // Edges among the placed states (cost), among the rest (levelFloor), between the two.
         int64_t quick = cost + m_.levelFloor[depth];
         for (std::size_t k = depth; k < m_.order.size(); ++k)
             quick += MinFree(m_.Order(k));
-        if (quick >= bound_)
+        const int64_t floor =
+            quick < bound_ ? cost + m_.levelFloor[depth] + MatchingFloor(depth) : quick;
+        if (floor >= bound_) {
+            open_ = before;
             return false;
-        const int64_t floor = cost + m_.levelFloor[depth] + MatchingFloor(depth);
-        if (floor >= bound_)
-            return false;
+        }
         Frame& f = stack_[frames_++];
-        f.openBefore = open_;
+        f.openBefore = before;
         // Below here a state never takes a code that lifts the floor to the bound.
         for (std::size_t k = depth; k < m_.order.size(); ++k)
             for (std::size_t c = 0; c < m_.codes; ++c)
@@ -788,7 +820,7 @@ public:
 
     SearchResult Run(const std::vector<std::vector<uint32_t>>& starts) {
         // An answer for the whole machine before any search, so that a stop has one.
-        m_.from = 0;
+        m_.Search(0);
         best_ = BinaryCodes(m_.n);
         bestCost_ = m_.Cost(best_);
         for (const auto& s : starts)
@@ -806,7 +838,7 @@ public:
         const std::vector<uint32_t> start = best_;
         bool solved = m_.order.empty();
         for (std::size_t from = m_.order.size(); from-- > 0;) {
-            m_.from = from;
+            m_.Search(from);
             // Until it is solved, the machine's floor: the smaller one's optimum and the
             // least the new state's edges can cost.
             m_.levelFloor[from] = m_.levelFloor[from + 1];

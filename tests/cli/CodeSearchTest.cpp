@@ -31,6 +31,37 @@ Instance RandomInstance(std::mt19937& rng, int32_t states, int codeLen, double d
     return in;
 }
 
+// The same with symmetry: each copy takes another state's edges, as a twin (joined to it or
+// not) or, with a neighbour of it copied too, as one of a pair.
+Instance WithCopies(std::mt19937& rng, Instance in, int copies) {
+    for (int k = 0; k < copies; ++k) {
+        const int32_t u = std::uniform_int_distribution<int32_t>(1, in.states)(rng);
+        const std::vector<WeightedEdge> before = in.edges;
+        const int32_t copy = ++in.states;
+        std::optional<WeightedEdge> toPartner;
+        for (const WeightedEdge& e : before)
+            if (k % 2 == 1 && (e.a == u || e.b == u))
+                toPartner = e;
+        const int32_t partner = !toPartner ? 0 : toPartner->a == u ? toPartner->b : toPartner->a;
+        const int32_t partnerCopy = partner != 0 ? ++in.states : 0;
+        for (const WeightedEdge& e : before) {
+            for (const auto& [from, to] : {std::pair{u, copy}, std::pair{partner, partnerCopy}}) {
+                if (from == 0 || (e.a != from && e.b != from))
+                    continue;
+                const int32_t other = e.a == from ? e.b : e.a;
+                if (partner != 0 && other == (from == u ? partner : u))
+                    continue; // the pair's own edge goes between the copies
+                in.edges.push_back({to, other, e.weight});
+            }
+        }
+        if (partner != 0)
+            in.edges.push_back({partnerCopy, copy, toPartner->weight});
+        else if (k % 4 == 2)
+            in.edges.push_back({copy, u, 1 + k});
+    }
+    return in;
+}
+
 int64_t ExhaustiveBest(const Instance& in) {
     // Every injective assignment with state 1 at code 0, state by state: XORing every code
     // with one value leaves each distance as it is.
@@ -87,20 +118,24 @@ TEST(ExactSearch, MatchesExhaustiveEnumerationWithTheSameCodesEveryWay) {
         int codeLen;
         double density;
         int64_t lightest; // below 1: some edges want their states far apart
+        int copies = 0;   // states made symmetric to others
     };
     // Full and sparse code spaces, dense and sparse graphs, isolated states and several
-    // components included.
-    const Shape shapes[] = {{2, 1, 1.0, 1}, {3, 2, 0.7, 1},  {4, 2, 1.0, 1},  {4, 3, 0.6, 1},
-                            {5, 3, 0.5, 1}, {6, 3, 0.6, 1},  {7, 3, 0.4, 1},  {8, 3, 0.5, 1},
-                            {8, 3, 0.9, 1}, {6, 3, 0.8, -4}, {8, 3, 0.7, -2}, {5, 4, 0.6, 1},
-                            {6, 4, 0.5, 1}, {6, 4, 0.3, -3}};
+    // components, states that automorphisms exchange included.
+    const Shape shapes[] = {
+        {2, 1, 1.0, 1},     {3, 2, 0.7, 1},    {4, 2, 1.0, 1},    {4, 3, 0.6, 1},
+        {5, 3, 0.5, 1},     {6, 3, 0.6, 1},    {7, 3, 0.4, 1},    {8, 3, 0.5, 1},
+        {8, 3, 0.9, 1},     {6, 3, 0.8, -4},   {8, 3, 0.7, -2},   {5, 4, 0.6, 1},
+        {6, 4, 0.5, 1},     {6, 4, 0.3, -3},   {2, 3, 1.0, 1, 2}, {3, 3, 0.8, 1, 3},
+        {4, 3, 0.7, -2, 2}, {2, 3, 1.0, 1, 4}, {2, 4, 0.9, 1, 2}};
     std::mt19937 rng(7);
     for (const Shape& s : shapes) {
         for (int round = 0; round < 4; ++round) {
-            const Instance in = RandomInstance(rng, s.states, s.codeLen, s.density, s.lightest);
+            Instance in = RandomInstance(rng, s.states, s.codeLen, s.density, s.lightest);
+            in = WithCopies(rng, in, s.copies);
             SCOPED_TRACE(testing::Message()
-                         << s.states << " states, " << s.codeLen << " bits, lightest " << s.lightest
-                         << ", round " << round);
+                         << in.states << " states, " << s.codeLen << " bits, lightest "
+                         << s.lightest << ", " << s.copies << " copies, round " << round);
             const int64_t best = ExhaustiveBest(in);
             std::optional<std::vector<uint32_t>> first;
             for (const Way& way : Ways) {
@@ -272,7 +307,7 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
          {2, 1, 0, 3, 9, 11, 7, 6, 10, 8, 12, 4, 5, 13, 14, 15},
          79,
          79,
-         341},
+         297},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
