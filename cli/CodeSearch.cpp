@@ -629,11 +629,13 @@ private:
         return !Has(used_, c) && Has(open_[static_cast<std::size_t>(u)], c);
     }
 
+    uint64_t FreeCodes(int u) const { return open_[static_cast<std::size_t>(u)] & ~used_; }
+
     int64_t MinFree(int u) const {
         int64_t least = m_.blocked;
-        for (std::size_t c = 0; c < m_.codes; ++c)
-            if (Free(u, c))
-                least = std::min(least, partial_[static_cast<std::size_t>(u)][c]);
+        for (uint64_t free = FreeCodes(u); free != 0; free &= free - 1)
+            least = std::min(least, partial_[static_cast<std::size_t>(u)]
+                                            [static_cast<std::size_t>(std::countr_zero(free))]);
         return least;
     }
 
@@ -678,30 +680,27 @@ private:
     }
 
     // The least sum of partial costs over the states order[from..] when no two of them may
-    // share a code and each keeps to its open free codes. Leaves in extra_[k][c] how much
-    // more at least it is when order[from + k] takes the free code c.
+    // share a code and each keeps to its open free codes. Extra(k, c) is then how much more at
+    // least it is when order[from + k] takes the free code c.
     int64_t MatchingFloor(std::size_t from) {
-        std::array<std::size_t, MaxCodes> freeCodes{};
         std::size_t columns = 0;
-        for (std::size_t c = 0; c < m_.codes; ++c)
-            if (!Has(used_, c))
-                freeCodes[columns++] = c;
+        for (uint64_t free = ~used_ & ((uint64_t{1} << m_.codes) - 1); free != 0; free &= free - 1)
+            column_[static_cast<std::size_t>(std::countr_zero(free))] = columns++;
         matrix_.rows = m_.order.size() - from;
         matrix_.columns = columns;
         for (std::size_t i = 0; i < matrix_.rows; ++i) {
-            const int u = m_.Order(from + i);
-            for (std::size_t j = 0; j < columns; ++j) {
-                const std::size_t c = freeCodes[j];
-                matrix_.cost[i][j] =
-                    Free(u, c) ? partial_[static_cast<std::size_t>(u)][c] : m_.blocked;
+            const auto u = static_cast<std::size_t>(m_.Order(from + i));
+            std::fill_n(matrix_.cost[i].begin(), columns, m_.blocked);
+            for (uint64_t free = FreeCodes(m_.Order(from + i)); free != 0; free &= free - 1) {
+                const auto c = static_cast<std::size_t>(std::countr_zero(free));
+                matrix_.cost[i][column_[c]] = partial_[u][c];
             }
         }
         SolveAssignment(matrix_, prices_);
-        for (std::size_t i = 0; i < matrix_.rows; ++i)
-            for (std::size_t j = 0; j < columns; ++j)
-                extra_[i][freeCodes[j]] = prices_.reduced[i][j];
         return prices_.total;
     }
+
+    int64_t Extra(std::size_t k, std::size_t c) const { return prices_.reduced[k][column_[c]]; }
 
     void Leaf(int64_t cost) {
         if (cost >= bound_)
@@ -745,17 +744,21 @@ private:
         Frame& f = stack_[frames_++];
         f.openBefore = before;
         // Below here a state never takes a code that lifts the floor to the bound.
-        for (std::size_t k = depth; k < m_.order.size(); ++k)
-            for (std::size_t c = 0; c < m_.codes; ++c)
-                if (!Has(used_, c) && floor + extra_[k - depth][c] >= bound_)
-                    open_[static_cast<std::size_t>(m_.Order(k))] &= ~(uint64_t{1} << c);
+        for (std::size_t k = depth; k < m_.order.size(); ++k) {
+            const auto u = static_cast<std::size_t>(m_.Order(k));
+            for (uint64_t free = FreeCodes(m_.Order(k)); free != 0; free &= free - 1) {
+                const auto c = static_cast<std::size_t>(std::countr_zero(free));
+                if (floor + Extra(k - depth, c) >= bound_)
+                    open_[u] &= ~(uint64_t{1} << c);
+            }
+        }
         const int x = m_.Order(depth);
         f.count = 0;
         for (uint32_t c = 0; c < m_.codes; ++c) {
             if (depth == m_.from && c != 0)
                 break; // every assignment has a twin (all codes XORed) with this state at 0
             if (Free(x, c) && Canonical(c, starts))
-                f.children[f.count++] = {floor + extra_[0][c], c, 0};
+                f.children[f.count++] = {floor + Extra(0, c), c, 0};
         }
         std::sort(f.children.begin(), f.children.begin() + f.count,
                   [](const Child& a, const Child& b) {
@@ -788,7 +791,7 @@ private:
     CodeMasks open_{};
     std::array<std::array<int64_t, MaxCodes>, MaxCodes> partial_{};
     // The assignment bound's work space.
-    std::array<std::array<int64_t, MaxCodes>, MaxCodes> extra_{};
+    std::array<std::size_t, MaxCodes> column_{}; // of each free code in the matrix
     CostMatrix matrix_{};
     AssignmentPrices prices_{};
     // What it looks for: a leaf below bound_, the first in the tree's order with firstLeaf_.
