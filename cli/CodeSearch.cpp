@@ -809,7 +809,8 @@ public:
     Searcher(int32_t states, int codeLen, const std::vector<WeightedEdge>& edges,
              const SearchLimits& limits)
         : m_(Checked(states, codeLen), codeLen, edges), nodeLimit_(limits.nodes),
-          anneal_(limits.anneal), pool_(std::max(1u, limits.jobs)) {
+          smallerNodes_(limits.smallerMachineNodes), anneal_(limits.anneal),
+          pool_(std::max(1u, limits.jobs)) {
         if (limits.time) {
             const auto time =
                 std::min(*limits.time, std::chrono::nanoseconds(std::chrono::hours(24 * 365)));
@@ -853,23 +854,24 @@ public:
             Offer(best_);
             if (from == 0)
                 Offer(start);
-            const int64_t frontier = SearchLevel(false);
+            // A smaller machine cut short keeps the floor its search reached: the larger
+            // machines need that floor only near their root, where their trees have few
+            // nodes, and the time is better spent on them.
+            const int64_t frontier = SearchLevel(false, from > 0 ? smallerNodes_ : UINT64_MAX);
+            // What the search proved of this machine: its optimum, or when it was cut short
+            // the least floor of what it left.
+            m_.levelFloor[from] = levelCut_ || stopped_ != SearchStop::Finished
+                                      ? std::max(m_.levelFloor[from], std::min(bestCost_, frontier))
+                                      : bestCost_;
             if (stopped_ != SearchStop::Finished) {
-                // The edges outside this smaller machine, each counted at its end that comes
-                // first in the order, add at least their stars' floors.
-                int64_t outside = 0;
-                for (std::size_t k = 0; k < from; ++k)
-                    outside += m_.StarFloor(k);
                 if (from == 0 && bestCost_ < r.cost) {
                     r.codes = best_;
                     r.cost = bestCost_;
                 }
-                r.lowerBound = std::min(
-                    r.cost, std::max(m_.levelFloor[from], std::min(bestCost_, frontier)) + outside);
+                r.lowerBound = std::min(r.cost, Floor(from));
                 r.optimal = r.lowerBound == r.cost; // the bound may prove it all the same
                 break;
             }
-            m_.levelFloor[from] = bestCost_;
             if (from == 0) {
                 r.codes = best_;
                 r.cost = r.lowerBound = bestCost_;
@@ -895,6 +897,21 @@ private:
         if (codeLen < 1 || codeLen > MaxSearchCodeLen || states < 1 || states > (1 << codeLen))
             throw std::invalid_argument("no assignment of that many states to that code length");
         return states;
+    }
+
+    // The best floor of the whole machine from those of the smaller ones, order[k..] for
+    // k >= from: the edges outside each, counted at their end that comes first in the order,
+    // add at least their stars' floors.
+    int64_t Floor(std::size_t from) const {
+        int64_t outside = 0;
+        for (std::size_t k = 0; k < from; ++k)
+            outside += m_.StarFloor(k);
+        int64_t floor = m_.levelFloor[from] + outside;
+        for (std::size_t k = from; k < m_.order.size(); ++k) {
+            outside += m_.StarFloor(k);
+            floor = std::max(floor, m_.levelFloor[k + 1] + outside);
+        }
+        return floor;
     }
 
     void Offer(std::vector<uint32_t> codes) {
@@ -970,9 +987,12 @@ private:
     }
 
     // Searches the machine order[m_.from..] below bestCost_, keeping in best_ what it finds;
-    // with firstLeaf, for the first assignment below bestCost_ in the tree's order. Returns
-    // the least floor of what a stop left unsearched.
-    int64_t SearchLevel(bool firstLeaf) {
+    // with firstLeaf, for the first assignment below bestCost_ in the tree's order. Past
+    // `allowance` nodes it is cut short (levelCut_). Returns the least floor of what a stop
+    // or a cut left unsearched.
+    int64_t SearchLevel(bool firstLeaf, uint64_t allowance = UINT64_MAX) {
+        const uint64_t before = nodes_;
+        levelCut_ = false;
         for (auto& w : walkers_)
             w->Abandon();
         walkers_[0]->StartAtRoot(bestCost_, firstLeaf);
@@ -1043,6 +1063,10 @@ private:
                 halt_ = true;
                 return Stopped(SearchStop::Time);
             }
+            if (nodes_ - before >= allowance) {
+                levelCut_ = true;
+                return LeastLeft();
+            }
             if (nodeLimit_ && nodes_ == *nodeLimit_) {
                 // A node limit stops only where a walker needs one more node.
                 pool_.ForEach(busy.size(),
@@ -1056,8 +1080,12 @@ private:
 
     int64_t Stopped(SearchStop why) {
         stopped_ = why;
+        return LeastLeft();
+    }
+
+    int64_t LeastLeft() const {
         int64_t least = Unbounded;
-        for (auto& w : walkers_)
+        for (const auto& w : walkers_)
             least = std::min(least, w->Frontier());
         return least;
     }
@@ -1067,9 +1095,11 @@ private:
     Deadline deadline_;
     Deadline annealDeadline_;
     const std::optional<uint64_t> nodeLimit_;
+    const uint64_t smallerNodes_;
     const bool anneal_;
     std::atomic<bool> halt_{false};
     SearchStop stopped_ = SearchStop::Finished;
+    bool levelCut_ = false;
     uint64_t nodes_ = 0;
 
     // Who walks the tree.

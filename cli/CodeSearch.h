@@ -20,6 +20,9 @@ struct SearchLimits {
     std::optional<uint64_t> nodes;
     unsigned jobs = 1;  // threads that search
     bool anneal = true; // false: start from the given assignments and binary codes alone
+    // Nodes for each smaller machine before the whole one; past them it keeps the floor it
+    // reached.
+    uint64_t smallerMachineNodes = uint64_t{1} << 28;
 };
 
 enum class SearchStop { Finished, Nodes, Time };
@@ -35,10 +38,12 @@ struct SearchResult {
 
 // Branch and bound over injective assignments of the states 1..states to codes of codeLen
 // bits (states <= 2^codeLen, codeLen <= MaxSearchCodeLen), after simulated annealing from
-// random assignments. Starts from the cheapest of the given assignments, the annealed ones and
-// binary codes, so the result is never worse than any of them. Stops at its limits and returns
-// the best assignment found so far. A proven optimum comes with the codes of the first optimal
-// assignment in the search's own order, whatever the starts, the threads and the time taken.
+// random assignments; the floors of smaller machines, each made of the last states of an
+// order, searched first, bound the larger ones. Starts from the cheapest of the given assignments,
+// the annealed ones and binary codes, so the result is never worse than any of them. Stops at its
+// limits and returns the best assignment found so far. A proven optimum comes with the codes of the
+// first optimal assignment in the search's own order, whatever the starts, the threads and the time
+// taken.
 SearchResult FindBestCodes(int32_t states, int codeLen, const std::vector<WeightedEdge>& edges,
                            const SearchLimits& limits,
                            const std::vector<std::vector<uint32_t>>& starts = {});

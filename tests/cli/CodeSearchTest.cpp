@@ -191,6 +191,44 @@ TEST(ExactSearch, NodeLimitStopsTheSameWayForAnyThreads) {
     }
 }
 
+SearchResult SearchMachine(const char* machine, int32_t states, int codeLen,
+                           const SearchLimits& limits) {
+    std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/" + machine + ".kiss2");
+    return FindBestCodes(states, codeLen, MergeUndirected(ParseKiss2(in).rows), limits);
+}
+
+// Smaller machines cut short leave weaker floors to the larger ones: the optimum is proven all
+// the same, with the same codes for any number of threads. Machines and allowances for which
+// the cut comes before the smaller machines' end: the count of nodes changes.
+TEST(ExactSearch, SmallerMachinesCutShortStillGiveTheOptimum) {
+    struct Case {
+        const char* machine;
+        int32_t states;
+        int codeLen;
+        uint64_t allowance;
+        int64_t optimum;
+    };
+    const Case cases[] = {
+        {"ex1", 20, 5, 1, 156}, {"ex1", 20, 5, 3000, 156}, {"mark1", 15, 4, 1, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.machine << ", " << c.allowance << " nodes");
+        SearchLimits limits = LimitsOf({false, 4});
+        const SearchResult whole = SearchMachine(c.machine, c.states, c.codeLen, limits);
+        limits.smallerMachineNodes = c.allowance;
+        std::optional<std::vector<uint32_t>> first;
+        for (const unsigned jobs : {1u, 4u}) {
+            limits.jobs = jobs;
+            const SearchResult r = SearchMachine(c.machine, c.states, c.codeLen, limits);
+            EXPECT_TRUE(r.optimal);
+            EXPECT_EQ(r.cost, c.optimum);
+            EXPECT_NE(r.nodes, whole.nodes);
+            if (!first)
+                first = r.codes;
+            EXPECT_EQ(r.codes, *first) << jobs << " threads";
+        }
+    }
+}
+
 // A stop in a smaller machine bounds the edges outside it by each state's star: states tied
 // to all others, whose heaviest edges must share the few codes near theirs.
 TEST(ExactSearch, TheBoundOfAStopInASmallerMachineIsAFloor) {
@@ -297,7 +335,7 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
          {8, 5,  16, 3,  1,  4,  2,  0,  27, 9,  12, 26, 13, 10,
           7, 28, 6,  17, 18, 22, 20, 21, 24, 30, 11, 23, 25},
          192,
-         133,
+         135,
          300000},
         {"bbsse",
          16,
@@ -311,13 +349,11 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
-        std::ifstream in(std::string(TCODER_LGSYNTH_DIR) + "/" + c.machine + ".kiss2");
-        const Kiss2Machine m = ParseKiss2(in);
         SearchLimits limits;
         limits.nodes = c.limit;
         limits.anneal = c.anneal;
         limits.jobs = 3;
-        const SearchResult r = FindBestCodes(c.states, c.codeLen, MergeUndirected(m.rows), limits);
+        const SearchResult r = SearchMachine(c.machine, c.states, c.codeLen, limits);
         EXPECT_EQ(r.codes, c.codes);
         EXPECT_EQ(r.cost, c.cost);
         EXPECT_EQ(r.lowerBound, c.lowerBound);
