@@ -3,6 +3,7 @@
 #include "Automorphisms.h"
 #include "Hungarian.h"
 #include "Math_1.h"
+#include "Random.h"
 
 #include <algorithm>
 #include <array>
@@ -51,44 +52,6 @@ bool Has(uint64_t mask, std::size_t bit) {
 bool OutOfTime(const Deadline& deadline) {
     return deadline && Clock::now() >= *deadline;
 }
-
-// The annealing's random numbers, and every draw from them, written out here: the standard
-// library's shuffle and distributions differ from one library to the next, and a node limit
-// must give the same codes everywhere.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-
-    // SplitMix64.
-    uint64_t Next() {
-        uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-        return z ^ (z >> 31);
-    }
-
-    // Uniform in 0..bound-1: the values below 2^64 mod bound are drawn again, so that every
-    // remainder is equally likely.
-    uint64_t Below(uint64_t bound) {
-        const uint64_t skip = (0 - bound) % bound;
-        uint64_t x = Next();
-        while (x < skip)
-            x = Next();
-        return x % bound;
-    }
-
-    // Uniform in [0, 1), exactly: 53 random bits.
-    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
-
-    // Fisher-Yates.
-    template <class T> void Shuffle(std::vector<T>& v) {
-        for (std::size_t i = v.size(); i > 1; --i)
-            std::swap(v[i - 1], v[Below(i)]);
-    }
-
-private:
-    uint64_t state_;
-};
 
 // e^-y for y >= 0 from additions and multiplications alone, which round alike on every
 // computer (a library's exp may differ in the last bit).
@@ -944,7 +907,7 @@ private:
         std::vector<std::vector<uint32_t>> found(Restarts);
         std::vector<int64_t> foundCost(Restarts, Unbounded);
         pool_.ForEach(Restarts, [&](std::size_t restart) {
-            Random random(0x7c0de5eed + restart * 0x9e3779b97f4a7c15u);
+            SplitMix64 random(0x7c0de5eed + restart * 0x9e3779b97f4a7c15u);
             std::vector<uint32_t> all(m_.codes);
             for (std::size_t c = 0; c < m_.codes; ++c)
                 all[c] = static_cast<uint32_t>(c);

@@ -37,6 +37,9 @@ public:
                                              static_cast<int64_t>(hi) - lo + 1))));
     }
 
+    // Uniform in [0, 1), exactly: 53 random bits.
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+
     // Fisher-Yates.
     template <class T> void Shuffle(std::vector<T>& v) {
         for (std::size_t i = v.size(); i > 1; --i)
