@@ -198,8 +198,8 @@ SearchResult SearchMachine(const char* machine, int32_t states, int codeLen,
 }
 
 // Smaller machines cut short leave weaker floors to the larger ones: the optimum is proven all
-// the same, with the same codes for any number of threads. Machines and allowances for which
-// the cut comes before the smaller machines' end: the count of nodes changes.
+// the same, with the same codes whatever the start and the number of threads. Machines and
+// allowances for which the cut comes before the smaller machines' end: the count of nodes changes.
 TEST(ExactSearch, SmallerMachinesCutShortStillGiveTheOptimum) {
     struct Case {
         const char* machine;
@@ -216,15 +216,16 @@ TEST(ExactSearch, SmallerMachinesCutShortStillGiveTheOptimum) {
         const SearchResult whole = SearchMachine(c.machine, c.states, c.codeLen, limits);
         limits.smallerMachineNodes = c.allowance;
         std::optional<std::vector<uint32_t>> first;
-        for (const unsigned jobs : {1u, 4u}) {
-            limits.jobs = jobs;
+        for (const Way& way : Ways) {
+            limits.jobs = way.jobs;
+            limits.anneal = way.anneal;
             const SearchResult r = SearchMachine(c.machine, c.states, c.codeLen, limits);
             EXPECT_TRUE(r.optimal);
             EXPECT_EQ(r.cost, c.optimum);
             EXPECT_NE(r.nodes, whole.nodes);
             if (!first)
                 first = r.codes;
-            EXPECT_EQ(r.codes, *first) << jobs << " threads";
+            EXPECT_EQ(r.codes, *first) << "anneal " << way.anneal << ", " << way.jobs << " threads";
         }
     }
 }
