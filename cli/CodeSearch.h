@@ -22,7 +22,7 @@ struct SearchLimits {
     bool anneal = true; // false: start from the given assignments and binary codes alone
     // Nodes for each smaller machine before the whole one; past them it keeps the floor it
     // reached.
-    uint64_t smallerMachineNodes = uint64_t{1} << 28;
+    uint64_t smallerMachineNodes = uint64_t{1} << 24;
 };
 
 enum class SearchStop { Finished, Nodes, Time };
