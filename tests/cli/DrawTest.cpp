@@ -3,6 +3,7 @@
 #include "CodedMachine.h"
 #include "Kiss2.h"
 
+#include <QProcess>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <bit>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace tcoder::cli::test {
 namespace {
@@ -156,6 +158,48 @@ TEST(Draw, RefusalsAndWriteFailures) {
         EXPECT_NE(r.err.find(missing + ": Ошибка создания файла "), std::string::npos) << r.err;
     }
 }
+
+#ifndef _WIN32
+// The Graphviz library this process runs with, as the system's loader found it.
+std::optional<std::filesystem::path> LoadedGraphviz() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (const auto at = line.find('/');
+            at != std::string::npos && line.find("/libgvc.so", at) != std::string::npos)
+            return std::filesystem::path(line.substr(at));
+    return std::nullopt;
+}
+
+// A Graphviz without its plugins (a copy of the library alone): the tool says why it drew
+// nothing.
+TEST(Draw, SaysWhyGraphvizCouldNotDraw) {
+    const auto library = LoadedGraphviz();
+    if (!library)
+        GTEST_SKIP() << "the tests do not run with Graphviz's shared library";
+    TempFolder dir;
+    // Under every name the loader may look for: libgvc.so.6.0.0, libgvc.so.6.0, libgvc.so.6.
+    std::filesystem::copy_file(*library, dir.root() / library->filename());
+    for (std::string name = library->filename().string(); name.rfind('.') > name.find(".so");) {
+        name.erase(name.rfind('.'));
+        std::filesystem::create_symlink(library->filename(), dir.root() / name);
+    }
+    const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/dk14.kiss2";
+    const auto svg = dir.path("dk14.svg");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_LIBRARY_PATH", QString::fromStdString(NameOf(dir.root())));
+    p.setProcessEnvironment(env);
+    p.start(TCODER_CLI_PATH,
+            {"draw", QString::fromStdString(file), "-o", QString::fromStdString(svg)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), ExitFileOrRunFailure);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains(QByteArray::fromStdString(
+        file + ": Graphviz's dot layout and SVG renderer could not be loaded\n")))
+        << err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(PathOf(svg)));
+}
+#endif
 
 } // namespace
 } // namespace tcoder::cli::test
