@@ -110,6 +110,14 @@ TEST(Explain, SaysWhatTheOrderOfEdgesAndOfCandidatesDecided) {
     EXPECT_EQ(j["steps"][0]["code"], "11");
     EXPECT_EQ(j["steps"][0]["candidates"][1]["code"], "10");
     EXPECT_EQ(j["seeds"], Json::parse(R"([{"state":1,"code":"00"},{"state":2,"code":"01"}])"));
+
+    // The first edge's rival as the last edge of the list.
+    const auto tie = dir.put("tie.prs", TableBytes(3, 3, {{1, 2, 3}, {2, 3, 1}, {3, 1, 3}}));
+    const ToolRun tied = RunTool({"explain", tie});
+    EXPECT_NE(
+        tied.out.find("  1.  р1  2–1  вес 3  столько же весит р3 (3–1), но р1 раньше в списке\n"),
+        std::string::npos)
+        << tied.out;
 }
 
 TEST(Explain, EndsAsEncodeEnds) {
