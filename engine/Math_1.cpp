@@ -235,10 +235,6 @@ void OrderEdges(Store& s) {
     OrderEdgesSeen(s, nullptr);
 }
 
-void OrderEdges(Store& s, RunObserver& observer) {
-    OrderEdgesSeen(s, &observer);
-}
-
 // ---- State code assignment ----
 
 void SeedCodes(Store& s) {
@@ -432,10 +428,6 @@ void AssignCodesSeen(Store& s, RunObserver* observer) {
 
 void AssignCodes(Store& s) {
     AssignCodesSeen(s, nullptr);
-}
-
-void AssignCodes(Store& s, RunObserver& observer) {
-    AssignCodesSeen(s, &observer);
 }
 
 int64_t CodeCost(const Store& s, const std::string& code) {

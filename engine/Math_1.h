@@ -97,7 +97,6 @@ void OrderPairs(Store& s);
 void MergeEdges(Store& s);
 // Throws RunFailure when the graph is not connected.
 void OrderEdges(Store& s);
-void OrderEdges(Store& s, RunObserver& observer);
 
 void SeedCodes(Store& s); // throws RunFailure for EdgeCount or CodeLen below 1
 // Leaves StateEdges, Neighbours and Candidates as the last state coded had them. Candidates
@@ -106,7 +105,6 @@ void SeedCodes(Store& s); // throws RunFailure for EdgeCount or CodeLen below 1
 // distinct candidate. Throws RunFailure for a CodeLen below 1 while edges remain, and for costs
 // that would leave 64 bits.
 void AssignCodes(Store& s);
-void AssignCodes(Store& s, RunObserver& observer);
 int64_t CodeCost(const Store& s, const std::string& code); // RunFailure beyond 64 bits
 
 // The quality's denominator adds the weights of EdgeOrder's first StateCount slots, of which
