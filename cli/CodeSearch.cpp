@@ -190,6 +190,7 @@ struct Machine {
                     links[static_cast<std::size_t>(u)].push_back({v, uv});
         PlanOrder();
         levelFloor.assign(order.size() + 1, 0);
+        PlanStars();
     }
 
     const std::vector<Link>& Links(int u) const { return links[static_cast<std::size_t>(u)]; }
@@ -378,6 +379,49 @@ struct Machine {
         }
     }
 
+    // For each depth d, stars of the edges among order[d..], no two sharing a state: the
+    // heaviest star's centre first, each with all the states left next to it; and the least the
+    // other edges among order[d..] can cost.
+    void PlanStars() {
+        stars.assign(order.size() + 1, {});
+        loose.assign(order.size() + 1, 0);
+        for (std::size_t d = 0; d <= order.size(); ++d) {
+            std::vector<bool> taken(order.size(), false);
+            const auto place = [&](const Link& l) {
+                return static_cast<std::size_t>(pos[static_cast<std::size_t>(l.v)]);
+            };
+            for (std::size_t a = d; a < order.size(); ++a)
+                for (const Link& l : Links(order[a]))
+                    if (place(l) > a)
+                        loose[d] += Floor(l.w);
+            for (;;) {
+                std::size_t centre = order.size();
+                int64_t heaviest = 0;
+                for (std::size_t a = d; a < order.size(); ++a) {
+                    int64_t weight = 0;
+                    for (const Link& l : Links(order[a]))
+                        if (l.w > 0 && !taken[a] && place(l) >= d && !taken[place(l)])
+                            weight += l.w;
+                    if (weight > heaviest) {
+                        heaviest = weight;
+                        centre = a;
+                    }
+                }
+                if (centre == order.size())
+                    break;
+                Star star{centre, {}};
+                taken[centre] = true;
+                for (const Link& l : Links(order[centre]))
+                    if (l.w > 0 && place(l) >= d && !taken[place(l)]) {
+                        star.spokes.push_back({place(l), l.w});
+                        taken[place(l)] = true;
+                        loose[d] -= l.w;
+                    }
+                stars[d].push_back(std::move(star));
+            }
+        }
+    }
+
     // The machine order[first..] is searched from now on. Of the assignments that its
     // automorphisms carry into each other, the search keeps those that give each state a
     // smaller code than every state that an automorphism fixing the states before it maps it
@@ -412,6 +456,18 @@ struct Machine {
     std::size_t from = 0; // the machine searched is order[from..]
     // levelFloor[k]: the optimum of the machine order[k..] (its floor while it is searched).
     std::vector<int64_t> levelFloor;
+    // stars[d]: stars of edges among order[d..], no two sharing a state, each state by its
+    // place in order; loose[d]: the floor of the other edges among order[d..].
+    struct Spoke {
+        std::size_t at;
+        int64_t w;
+    };
+    struct Star {
+        std::size_t centre;
+        std::vector<Spoke> spokes;
+    };
+    std::vector<std::vector<Star>> stars;
+    std::vector<int64_t> loose;
     // above[u]: the states that take higher codes than u in the machine searched.
     std::vector<std::vector<int>> above;
 };
@@ -665,6 +721,65 @@ private:
 
     int64_t Extra(std::size_t k, std::size_t c) const { return prices_.reduced[k][column_[c]]; }
 
+    // A second floor from MatchingFloor's prices: its total for the edges to the placed states,
+    // and in place of the smaller machine's optimum each star of stars[from] at the codes where
+    // its edges and its states' extras cost least, its ends free to share codes but not with
+    // the centre, the other edges at their least. Where the placed states draw the ends of an
+    // edge to codes of one distance from theirs, those codes lie two apart at least: the
+    // smaller machine's optimum, taken over all codes and without the placed states, cannot see
+    // that. Returns the stars' sum; with row i at code c its star costs at least
+    // withCode_[i][c], and at least starLeast_[i] (0 for a row in no star: a star costs 1 at
+    // least).
+    int64_t StarsFloor(std::size_t from) {
+        std::fill_n(starLeast_.begin(), m_.order.size() - from, 0);
+        int64_t sum = 0;
+        for (const Machine::Star& star : m_.stars[from]) {
+            const std::size_t r = star.centre - from;
+            const uint64_t centreCodes = FreeCodes(m_.Order(star.centre));
+            // spokeLeast_[s][c]: spoke s with the centre at c.
+            for (std::size_t s = 0; s < star.spokes.size(); ++s) {
+                const std::size_t j = star.spokes[s].at - from;
+                const uint64_t codes = FreeCodes(m_.Order(star.spokes[s].at));
+                for (uint64_t cs = centreCodes; cs != 0; cs &= cs - 1) {
+                    const auto c = static_cast<uint32_t>(std::countr_zero(cs));
+                    int64_t best = Unbounded;
+                    for (uint64_t es = codes & ~(uint64_t{1} << c); es != 0; es &= es - 1) {
+                        const auto e = static_cast<uint32_t>(std::countr_zero(es));
+                        best = std::min(best, Extra(j, e) + star.spokes[s].w * Distance(c, e));
+                    }
+                    spokeLeast_[s][c] = best;
+                }
+            }
+            int64_t least = Unbounded;
+            for (uint64_t cs = centreCodes; cs != 0; cs &= cs - 1) {
+                const auto c = static_cast<uint32_t>(std::countr_zero(cs));
+                int64_t total = Extra(r, c);
+                for (std::size_t s = 0; s < star.spokes.size() && total < Unbounded; ++s)
+                    total = std::min(Unbounded, total + spokeLeast_[s][c]);
+                withCode_[r][c] = total;
+                least = std::min(least, total);
+            }
+            for (std::size_t s = 0; s < star.spokes.size(); ++s) {
+                const std::size_t j = star.spokes[s].at - from;
+                for (uint64_t es = FreeCodes(m_.Order(star.spokes[s].at)); es != 0; es &= es - 1) {
+                    const auto e = static_cast<uint32_t>(std::countr_zero(es));
+                    int64_t best = Unbounded;
+                    for (uint64_t cs = centreCodes & ~(uint64_t{1} << e); cs != 0; cs &= cs - 1) {
+                        const auto c = static_cast<uint32_t>(std::countr_zero(cs));
+                        if (withCode_[r][c] < Unbounded)
+                            best = std::min(best, withCode_[r][c] - spokeLeast_[s][c] +
+                                                      star.spokes[s].w * Distance(c, e));
+                    }
+                    withCode_[j][e] = std::min(Unbounded, best + Extra(j, e));
+                    starLeast_[j] = least;
+                }
+            }
+            starLeast_[r] = least;
+            sum = std::min(Unbounded, sum + least);
+        }
+        return sum;
+    }
+
     void Leaf(int64_t cost) {
         if (cost >= bound_)
             return;
@@ -698,9 +813,19 @@ private:
         int64_t quick = cost + m_.levelFloor[depth];
         for (std::size_t k = depth; k < m_.order.size(); ++k)
             quick += MinFree(m_.Order(k));
-        const int64_t floor =
-            quick < bound_ ? cost + m_.levelFloor[depth] + MatchingFloor(depth) : quick;
-        if (floor >= bound_) {
+        if (quick >= bound_) {
+            open_ = before;
+            return false;
+        }
+        const int64_t floor = cost + m_.levelFloor[depth] + MatchingFloor(depth);
+        const int64_t starred = cost + prices_.total + m_.loose[depth] + StarsFloor(depth);
+        // The floor below the node when order[k] takes code c, by the greater of the two.
+        const auto floorAt = [&](std::size_t k, uint32_t c) {
+            const std::size_t i = k - depth;
+            const int64_t star = starLeast_[i] == 0 ? Extra(i, c) : withCode_[i][c];
+            return std::max(floor + Extra(i, c), starred - starLeast_[i] + star);
+        };
+        if (std::max(floor, starred) >= bound_) {
             open_ = before;
             return false;
         }
@@ -710,8 +835,8 @@ private:
         for (std::size_t k = depth; k < m_.order.size(); ++k) {
             const auto u = static_cast<std::size_t>(m_.Order(k));
             for (uint64_t free = FreeCodes(m_.Order(k)); free != 0; free &= free - 1) {
-                const auto c = static_cast<std::size_t>(std::countr_zero(free));
-                if (floor + Extra(k - depth, c) >= bound_)
+                const auto c = static_cast<uint32_t>(std::countr_zero(free));
+                if (floorAt(k, c) >= bound_)
                     open_[u] &= ~(uint64_t{1} << c);
             }
         }
@@ -721,7 +846,7 @@ private:
             if (depth == m_.from && c != 0)
                 break; // every assignment has a twin (all codes XORed) with this state at 0
             if (Free(x, c) && Canonical(c, starts))
-                f.children[f.count++] = {floor + Extra(0, c), c, 0};
+                f.children[f.count++] = {floorAt(depth, c), c, 0};
         }
         std::sort(f.children.begin(), f.children.begin() + f.count,
                   [](const Child& a, const Child& b) {
@@ -757,6 +882,9 @@ private:
     std::array<std::size_t, MaxCodes> column_{}; // of each free code in the matrix
     CostMatrix matrix_{};
     AssignmentPrices prices_{};
+    std::array<std::array<int64_t, MaxCodes>, MaxCodes> spokeLeast_{};
+    std::array<std::array<int64_t, MaxCodes>, MaxCodes> withCode_{};
+    std::array<int64_t, MaxCodes> starLeast_{};
     // What it looks for: a leaf below bound_, the first in the tree's order with firstLeaf_.
     int64_t bound_ = 0;
     bool firstLeaf_ = false;

@@ -208,8 +208,7 @@ TEST(ExactSearch, SmallerMachinesCutShortStillGiveTheOptimum) {
         uint64_t allowance;
         int64_t optimum;
     };
-    const Case cases[] = {
-        {"ex1", 20, 5, 1, 156}, {"ex1", 20, 5, 3000, 156}, {"mark1", 15, 4, 1, 60}};
+    const Case cases[] = {{"pma", 24, 5, 1, 96}, {"pma", 24, 5, 3000, 96}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.machine << ", " << c.allowance << " nodes");
         SearchLimits limits = LimitsOf({false, 4});
@@ -322,12 +321,12 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
         {"bbsse",
          16,
          4,
-         100,
+         40,
          true,
          {6, 4, 2, 14, 5, 7, 10, 8, 11, 3, 1, 0, 12, 15, 13, 9},
          79,
-         77,
-         100},
+         78,
+         40},
         {"dk16",
          27,
          5,
@@ -346,7 +345,7 @@ TEST(ExactSearch, NodeLimitGivesTheseCodesEverywhere) {
          {2, 1, 0, 3, 9, 11, 7, 6, 10, 8, 12, 4, 5, 13, 14, 15},
          79,
          79,
-         297},
+         80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);

@@ -628,7 +628,7 @@ TEST(ExportCodes, TablesAndUncodedStates) {
 TEST(CodeChoice, EveryCommandGetsTheSameCodes) {
     const std::string file = std::string(TCODER_LGSYNTH_DIR) + "/bbsse.kiss2";
     TempFolder dir;
-    const std::vector<std::string> limits{"--fill", "--nodes", "100"};
+    const std::vector<std::string> limits{"--fill", "--nodes", "40"};
     const auto with = [&limits](std::vector<std::string> args) {
         args.insert(args.end(), limits.begin(), limits.end());
         return RunTool(args);
