@@ -379,8 +379,38 @@ TEST(ExactSearch, OutOfTimeStillGivesAnAssignmentNoWorseThanTheStart) {
     EXPECT_LT(r.lowerBound, r.cost);
 }
 
-TEST(ExactSearch, RejectsMoreStatesThanCodes) {
-    EXPECT_THROW(FindBestCodes(5, 2, {}, {}), std::invalid_argument);
+// A start that gives two states one code costs less than any assignment: taken, it would be
+// the answer.
+TEST(ExactSearch, AStartWithARepeatedCodeIsNoStart) {
+    const Instance in{4, 2, {{2, 1, 5}, {3, 2, 3}, {4, 3, 1}, {4, 1, 2}}};
+    const SearchResult r = FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({false, 1}, 1),
+                                         {{0, 0, 0, 0}, {1, 2, 0, 3}});
+    ExpectValid(r, in);
+    EXPECT_GT(r.cost, 0);
+}
+
+TEST(ExactSearch, RefusesWhatNoMachineHas) {
+    struct Row {
+        const char* what;
+        int32_t states;
+        std::vector<WeightedEdge> edges;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"more states than codes", 5, {}, true},
+        {"first end 0", 3, {{0, 1, 1}}, true},
+        {"second end 0", 3, {{2, 0, 1}}, true},
+        {"first end past the states", 3, {{4, 1, 1}}, true},
+        {"second end past the states", 3, {{2, 4, 1}}, true},
+        {"the first and the last state", 3, {{1, 3, 1}, {3, 1, 2}, {2, 1, 1}}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.refused)
+            EXPECT_THROW(FindBestCodes(row.states, 2, row.edges, {}), std::invalid_argument);
+        else
+            EXPECT_NO_THROW(FindBestCodes(row.states, 2, row.edges, {}));
+    }
 }
 
 } // namespace
