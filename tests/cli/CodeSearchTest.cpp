@@ -251,6 +251,35 @@ TEST(ExactSearch, TheBoundOfAStopInASmallerMachineIsAFloor) {
 }
 
 // States without edges, the first one among them, take the lowest codes the others leave.
+// A stopped search keeps the codes it found, which may leave code 0 free (a proven optimum
+// never does: its first state is at 0); the states without edges still take the lowest left.
+TEST(ExactSearch, StatesWithoutEdgesOfAStoppedSearchTakeTheLowestCodesLeft) {
+    std::mt19937 rng(5);
+    Instance in = RandomInstance(rng, 12, 4, 0.5);
+    in.states = 14; // 13 and 14 without edges
+    const SearchResult found =
+        FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({false, 1}, 1000));
+    // The same distances, and so the same cost, with every code moved off 0.
+    uint32_t shift = 1;
+    while (std::find(found.codes.begin(), found.codes.begin() + 12, shift) !=
+           found.codes.begin() + 12)
+        ++shift;
+    std::vector<uint32_t> start = found.codes;
+    for (uint32_t& c : start)
+        c ^= shift;
+    const SearchResult r =
+        FindBestCodes(in.states, in.codeLen, in.edges, LimitsOf({false, 1}, 1), {start});
+    ExpectValid(r, in);
+    ASSERT_FALSE(r.optimal);
+    std::vector<uint32_t> left;
+    for (uint32_t c = 0; c < 16; ++c)
+        if (std::find(r.codes.begin(), r.codes.begin() + 12, c) == r.codes.begin() + 12)
+            left.push_back(c);
+    ASSERT_EQ(left[0], 0u) << "the stopped search's codes take 0: no case";
+    EXPECT_EQ(r.codes[12], left[0]);
+    EXPECT_EQ(r.codes[13], left[1]);
+}
+
 TEST(ExactSearch, StatesWithoutEdgesTakeTheLowestCodesLeft) {
     const Instance in{5, 3, {{3, 2, 5}, {4, 3, 1}, {4, 2, 2}}};
     for (const Way& way : Ways) {
