@@ -53,26 +53,10 @@ set_decimal() { # SEPARATOR
   reg_import '[HKEY_CURRENT_USER\Control Panel\International]' "\"sDecimal\"=\"$1\""
 }
 
-# Runs COMMAND until it succeeds. The limit, two minutes, only keeps a proof that has gone
-# wrong from hanging: what is waited for comes within a second or two, on a busy machine too.
-eventually() { # COMMAND...
-  local i
-  for i in $(seq 1 1200); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$root/scripts/on-screen.sh"
 
 # The window of a program under Wine whose title is exactly TITLE, once it is shown.
-shown_window() { # TITLE [CLASS]
-  local id
-  for id in $(xdotool search --onlyvisible --class "${2:-tcoder.exe}" 2>/dev/null || true); do
-    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-wine_window() { eventually shown_window "$@"; } # TITLE [CLASS]
+wine_window() { eventually shown_window "$1" "${2:-tcoder.exe}"; } # TITLE [CLASS]
 
 # Waits until the process ends; false when it does not.
 gone() { ! kill -0 "$1" 2>/dev/null; }
